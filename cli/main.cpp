@@ -1,0 +1,70 @@
+// corvelle-cli: finds Flash movies on web pages and in the browser cache, from a terminal.
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/Command.h"
+
+namespace corvelle::cli {
+namespace {
+
+const std::array<Command, 0> COMMANDS = {};
+
+void printUsage(std::FILE* stream) {
+    std::fprintf(stream, "Usage: corvelle-cli COMMAND [ARGUMENTS]\n\nCommands:\n");
+    for (const Command& command : COMMANDS) {
+        const std::string head = std::string(command.name) + " " + std::string(command.synopsis);
+        std::fprintf(stream, "  %-28s %.*s\n", head.c_str(), static_cast<int>(command.summary.size()),
+                     command.summary.data());
+    }
+    std::fprintf(stream, "  %-28s %s\n", "--help", "show this text");
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "corvelle-cli: %s\nTry 'corvelle-cli --help'.\n", message.c_str());
+    return EXIT_USAGE;
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) {
+        return usageError("no command given");
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        printUsage(stdout);
+        return EXIT_OK;
+    }
+    for (const Command& command : COMMANDS) {
+        if (command.name != name) {
+            continue;
+        }
+        std::vector<std::string> arguments(argv + 2, argv + argc);
+        for (const auto& argument : arguments) {
+            if (argument == "--help" || argument == "-h") {
+                std::printf("Usage: corvelle-cli %s %s\n%s\n", std::string(command.name).c_str(),
+                            std::string(command.synopsis).c_str(), std::string(command.summary).c_str());
+                return EXIT_OK;
+            }
+        }
+        if (arguments.size() < command.minArguments || arguments.size() > command.maxArguments) {
+            return usageError("usage: corvelle-cli " + std::string(command.name) + " " +
+                              std::string(command.synopsis));
+        }
+        return command.run(arguments);
+    }
+    return usageError("unknown command '" + name + "'");
+}
+
+}  // namespace
+}  // namespace corvelle::cli
+
+int main(int argc, char** argv) {
+    try {
+        return corvelle::cli::run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "corvelle-cli: %s\n", error.what());
+        return corvelle::cli::EXIT_UNAVAILABLE;
+    }
+}

@@ -1,0 +1,38 @@
+# One interface target that every library, program, test and benchmark links: the language standard,
+# the warnings and the defines the whole project shares.
+add_library(corvelle_common INTERFACE)
+add_library(Corvelle::common ALIAS corvelle_common)
+
+target_compile_features(corvelle_common INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+target_compile_options(corvelle_common INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
+    -Wimplicit-fallthrough -Wformat=2)
+target_compile_definitions(corvelle_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_DISABLE_DEPRECATED_UP_TO=0x060400
+    $<$<CONFIG:Debug>:CORVELLE_DEBUG>)
+target_include_directories(corvelle_common INTERFACE ${CMAKE_SOURCE_DIR})
+
+if(CORVELLE_SANITIZE)
+    target_compile_options(corvelle_common INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(corvelle_common INTERFACE -fsanitize=address,undefined)
+endif()
+
+# corvelle_library(NAME folder SOURCES ... [QT] LIBS ...): one static library per folder.
+function(corvelle_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC corvelle_common ${ARG_LIBS})
+endfunction()
+
+# corvelle_qt_library(NAME SOURCES ... LIBS ...): a folder's library that uses Qt (moc runs on it).
+function(corvelle_qt_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    corvelle_library(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()
