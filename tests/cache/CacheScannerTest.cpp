@@ -2,11 +2,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "pages/cachescan/CacheScanner.h"
 #include "pages/cachescan/FlashFileRows.h"
@@ -187,49 +183,6 @@ TEST(CacheScanner, ListFlashFilesPutsItsRowsAboveTheRowsThere) {
               (Rows{"b.swf|1|~/two/b.swf", "c.swf|1|~/two/c.swf", "a.swf|1|~/one/a.swf"}));
 }
 
-// Runs the walk as a user who may not read some folders: root reads everything, so as root the walk runs
-// in a child process that has given its rights up.
-Rows scanAsAnotherUser(const std::string& cacheFolder, std::string& skipReason) {
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        skipReason = "no pipe";
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        constexpr uid_t NOBODY = 65534;
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) {
-            ::_exit(3);
-        }
-        std::string out;
-        for (const std::string& row : scan(cacheFolder)) {
-            out += row + "\n";
-        }
-        const bool written = ::write(channel[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-        ::_exit(written ? 0 : 4);
-    }
-    ::close(channel[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        skipReason = "the walk could not run as another user (status " + std::to_string(status) + ")";
-        return {};
-    }
-    Rows rows;
-    for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
-        rows.push_back(out.substr(start, end - start));
-    }
-    return rows;
-}
-
 TEST(CacheScanner, AFolderThatCannotBeReadAddsNothingAndTheWalkGoesOn) {
     test::TempDir dir;
     const fs::path cache = dir / "cache";
@@ -246,12 +199,17 @@ TEST(CacheScanner, AFolderThatCannotBeReadAddsNothingAndTheWalkGoesOn) {
     // A folder that can be listed but not entered: its names are seen, its files' lengths are not.
     fs::permissions(cache / "d" / "nosearch", fs::perms(0444));
 
-    std::string skipReason;
-    const Rows rows = scanAsAnotherUser(cache.string() + "/", skipReason);
-    if (!skipReason.empty()) {
-        GTEST_SKIP() << skipReason;
+    const auto rows = test::runWithoutRootRights([&cache] {
+        std::string out;
+        for (const std::string& row : scan(cache.string() + "/")) {
+            out += row + "\n";
+        }
+        return out;
+    });
+    if (!rows) {
+        GTEST_SKIP() << "the walk could not run without root's rights";
     }
-    EXPECT_EQ(rows, (Rows{"last.swf|1|~/c/last.swf", "first.swf|1|~/a/first.swf"}));
+    EXPECT_EQ(*rows, "last.swf|1|~/c/last.swf\nfirst.swf|1|~/a/first.swf\n");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "platform/Registry.h"
 #include "tests/cache/CacheTestSupport.h"
@@ -174,14 +173,20 @@ TEST_F(RegistryTest, AFileThatCannotBeUsedIsReportedWithItsPlaceAndReason) {
 }
 
 TEST_F(RegistryTest, AnUnreadableFileIsReported) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
     writeRegistry("Windows Registry Editor Version 5.00\n");
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir.path())) {
+        fs::permissions(entry.path(), fs::perms(0755));
+    }
+    fs::permissions(m_dir.path(), fs::perms(0755));
     fs::permissions(file(), fs::perms::none);
-    RegistryKey key;
-    EXPECT_EQ(key.open(USER_SHELL_FOLDERS_KEY), RegistryStatus::BadFile);
-    EXPECT_NE(key.problem().find("Permission denied"), std::string::npos) << key.problem();
+    const auto problem = test::runWithoutRootRights([] {
+        RegistryKey key;
+        return key.open(USER_SHELL_FOLDERS_KEY) == RegistryStatus::BadFile ? key.problem() : "opened";
+    });
+    if (!problem) {
+        GTEST_SKIP() << "the registry could not be read without root's rights";
+    }
+    EXPECT_EQ(*problem, file().string() + ": cannot open the file: Permission denied");
 }
 
 }  // namespace
