@@ -44,7 +44,7 @@ public:
     // Without followLink, a folder that is a link is not opened. The separators at the path's end are
     // dropped for open(), since a trailing "/" would make it follow a link in the last place.
     Folder(const std::string& path, bool followLink) {
-        size_t end = path.find_last_not_of('/');
+        const size_t end = path.find_last_not_of('/');
         const std::string target = end == std::string::npos ? path.substr(0, 1) : path.substr(0, end + 1);
         const int fd =
             ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
