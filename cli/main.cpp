@@ -5,12 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/CacheCommand.h"
 #include "cli/Command.h"
+#include "cli/CopyCommand.h"
 
 namespace corvelle::cli {
 namespace {
 
-const std::array<Command, 0> COMMANDS = {};
+const std::array<Command, 2> COMMANDS = {{
+    {"cache", "[FOLDER]",
+     "list the movies in the browser cache (or in FOLDER's subfolders): name, size, path", runCache, 0, 1},
+    {"copy", "SOURCE DEST", "copy a cached movie to DEST", runCopy, 2, 2},
+}};
 
 void printUsage(std::FILE* stream) {
     std::fprintf(stream, "Usage: corvelle-cli COMMAND [ARGUMENTS]\n\nCommands:\n");

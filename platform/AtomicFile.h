@@ -25,6 +25,8 @@ public:
 
     const std::filesystem::path& target() const { return m_target; }
     const std::filesystem::path& temporaryPath() const { return m_temporary; }
+    // The temporary file's descriptor, for copies that the kernel does (copy_file_range); -1 once closed.
+    int fileDescriptor() const { return m_fd; }
 
 private:
     void discard() noexcept;

@@ -1,0 +1,162 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+namespace corvelle {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::writeFile;
+
+const std::string SHELL_FOLDERS =
+    "Windows Registry Editor Version 5.00\n"
+    "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders]\n";
+
+// The command line tool in a home of the test's own: its configuration and cache folders are in dir.
+class CacheCli : public ::testing::Test {
+protected:
+    test::ProcessResult cli(const std::vector<std::string>& arguments) const {
+        std::vector<std::string> argv{test::programPath("corvelle-cli")};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return test::runProcess(argv, {"XDG_CONFIG_HOME=" + (dir / "config").string(),
+                                       "XDG_CACHE_HOME=" + (dir / "home-cache").string()});
+    }
+    void writeRegistry(const std::string& text) const {
+        writeFile(dir / "config" / "corvelle" / "registry.reg", text);
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(CacheCli, PrintsTheRowsFromTheTop) {
+    writeFile(dir / "cache" / "C" / "c.swf", "1");
+    writeFile(dir / "cache" / "C" / "X1" / "x1.SWF", "12");
+    writeFile(dir / "cache" / "C" / "X2" / "odd \xe9 name.swf", "123");
+    writeFile(dir / "cache" / "C" / "X2" / "empty.swf", "");
+    writeFile(dir / "cache" / "top.swf", "1");
+    const std::string root = (dir / "cache").string();
+    const auto result = cli({"cache", root});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "odd \xe9 name.swf\t3\t" + root + "/C/X2/odd \xe9 name.swf\n" +  //
+                              "x1.SWF\t2\t" + root + "/C/X1/x1.SWF\n" +                    //
+                              "c.swf\t1\t" + root + "/C/c.swf\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(CacheCli, FindsTheCacheFolderThroughTheRegistry) {
+    writeFile(dir / "home-cache" / "a" / "default.swf", "1");
+    writeFile(dir / "elsewhere" / "b" / "moved.swf", "1");
+    struct Case {
+        const char* label;
+        std::string registry;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"no registry file", "", "default.swf\t1\t" + (dir / "home-cache").string() + "/a/default.swf\n"},
+        {"a value of its own", SHELL_FOLDERS + "\"Cache\"=\"" + (dir / "elsewhere").string() + "\"\n",
+         "moved.swf\t1\t" + (dir / "elsewhere").string() + "/b/moved.swf\n"},
+        {"an empty cache", SHELL_FOLDERS + "\"Cache\"=\"" + (dir / "config").string() + "\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir / "config");
+        if (!c.registry.empty()) {
+            writeRegistry(c.registry);
+        }
+        const auto result = cli({"cache"});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+TEST_F(CacheCli, SaysWhyThereIsNoCacheToList) {
+    struct Case {
+        const char* label;
+        std::string registry;
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string message;
+    };
+    const std::string missing = (dir / "missing").string();
+    const Case cases[] = {
+        {"a deleted value",
+         SHELL_FOLDERS + "\"Cache\"=-\n",
+         {"cache"},
+         2,
+         "corvelle-cli: cannot locate the cache folder: the registry value \"Cache\" of "
+         "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders is "
+         "missing\n"},
+        {"a malformed registry file",
+         "REGEDIT4\n[HKEY_CURRENT_USER\\Software\n",
+         {"cache"},
+         2,
+         "corvelle-cli: cannot locate the cache folder: " +
+             (dir / "config" / "corvelle" / "registry.reg").string() +
+             ":2: a key line must end with \"]\"\n"},
+        {"a located folder that does not exist",
+         SHELL_FOLDERS + "\"Cache\"=\"" + missing + "\"\n",
+         {"cache"},
+         2,
+         "corvelle-cli: cannot read the cache folder " + missing + "/: No such file or directory\n"},
+        {"a folder that does not exist",
+         "",
+         {"cache", missing},
+         2,
+         "corvelle-cli: cannot read the cache folder " + missing + "/: No such file or directory\n"},
+        {"an empty folder name", "", {"cache", ""}, 64, "corvelle-cli: the folder name is empty\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir / "config");
+        if (!c.registry.empty()) {
+            writeRegistry(c.registry);
+        }
+        const auto result = cli(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message);
+    }
+}
+
+TEST_F(CacheCli, CopiesOrSaysWhatFailed) {
+    writeFile(dir / "movie.swf", "movie bytes");
+    writeFile(dir / "saved" / "kept.swf", "kept");
+    struct Case {
+        const char* label;
+        fs::path source;
+        fs::path destination;
+        int exitCode;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a new file", dir / "movie.swf", dir / "saved" / "new.swf", 0, ""},
+        {"over a file", dir / "movie.swf", dir / "saved" / "kept.swf", 0, ""},
+        {"missing source", dir / "gone.swf", dir / "saved" / "other.swf", 1,
+         "corvelle-cli: read file can not open !\ncorvelle-cli: " + (dir / "gone.swf").string() +
+             ": No such file or directory\n"},
+        {"missing folder", dir / "movie.swf", dir / "nowhere" / "new.swf", 1,
+         "corvelle-cli: create write file failure!\ncorvelle-cli: " + (dir / "nowhere" / "new.swf").string() +
+             ": cannot create the file: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto result = cli({"copy", c.source.string(), c.destination.string()});
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        if (c.exitCode == 0) {
+            EXPECT_EQ(readFile(c.destination), "movie bytes");
+        } else {
+            EXPECT_FALSE(fs::exists(c.destination));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace corvelle

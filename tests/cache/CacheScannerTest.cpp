@@ -1,0 +1,216 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pages/cachescan/CacheScanner.h"
+#include "pages/cachescan/FlashFileRows.h"
+#include "tests/cache/CacheTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace corvelle {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One row as "name|size|path", with the cache folder's path replaced by "~".
+using Rows = std::vector<std::string>;
+
+Rows describe(const FlashFileRows& list, const std::string& cacheFolder) {
+    Rows rows;
+    list.forEachRow([&](const FlashFileRows::Row& row) {
+        std::string path = row[2];
+        if (path.rfind(cacheFolder, 0) == 0) {
+            path = "~/" + path.substr(cacheFolder.size());
+        }
+        rows.push_back(row[0] + "|" + row[1] + "|" + path);
+    });
+    return rows;
+}
+
+Rows scan(const std::string& cacheFolder) {
+    FlashFileRows list;
+    ScanCacheFolder(cacheFolder, list);
+    return describe(list, cacheFolder);
+}
+
+struct Link {
+    const char* at;
+    const char* target;
+};
+
+struct ScanCase {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // path below the cache folder, contents
+    std::vector<std::string> folders;                        // empty folders
+    std::vector<Link> links;
+    Rows rows;
+};
+
+class CacheScan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(CacheScan, ListsTheMoviesOfTheSubfolders) {
+    const ScanCase& c = GetParam();
+    test::TempDir dir;
+    const fs::path cache = dir / "cache";
+    fs::create_directories(cache);
+    for (const auto& [path, contents] : c.files) {
+        test::writeFile(cache / path, contents);
+    }
+    for (const std::string& folder : c.folders) {
+        fs::create_directories(cache / folder);
+    }
+    for (const Link& link : c.links) {
+        fs::create_symlink(link.target, cache / link.at);
+    }
+    EXPECT_EQ(scan(cache.string() + "/"), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CacheScan,
+    ::testing::Values(
+        ScanCase{"empty cache folder", {}, {}, {}, {}},
+        ScanCase{"movies directly in the cache folder are not listed",
+                 {{"top.swf", "x"}, {"TOP2.SWF", "xy"}},
+                 {"empty"},
+                 {},
+                 {}},
+        ScanCase{
+            "zero and one byte", {{"a/zero.swf", ""}, {"a/one.swf", "1"}}, {}, {}, {"one.swf|1|~/a/one.swf"}},
+        ScanCase{"the extension in any case, and nothing else",
+                 {{"a/UPPER.SWF", "12"},
+                  {"a/mixed.sWf", "123"},
+                  {"a/.swf", "1"},
+                  {"a/movie.swf.part", "1"},
+                  {"a/movieswf", "1"},
+                  {"a/movie.swfx", "1"},
+                  {"a/movie.fla", "1"}},
+                 {},
+                 {},
+                 {".swf|1|~/a/.swf", "UPPER.SWF|2|~/a/UPPER.SWF", "mixed.sWf|3|~/a/mixed.sWf"}},
+        ScanCase{"a folder named like a movie is walked, not listed",
+                 {{"game.swf/inner.swf", "abc"}},
+                 {"a/empty.swf"},
+                 {},
+                 {"inner.swf|3|~/game.swf/inner.swf"}},
+        ScanCase{"the same name in two folders",
+                 {{"a/intro.swf", "1"}, {"b/intro.swf", "22"}},
+                 {},
+                 {},
+                 {"intro.swf|2|~/b/intro.swf", "intro.swf|1|~/a/intro.swf"}},
+        // C holds X1, X2, X3: X3's movies come first, then X2's, X1's, then C's own. Y lies in X1, so it is
+        // visited after X1 and listed above it; within a folder, rows follow the names' byte order.
+        ScanCase{"folders in the reverse of the walk's order",
+                 {{"C/c2.swf", "1"},
+                  {"C/C1.swf", "1"},
+                  {"C/X1/x1.swf", "1"},
+                  {"C/X1/Y/y.swf", "1"},
+                  {"C/X2/x2.swf", "1"},
+                  {"C/X3/b.swf", "1"},
+                  {"C/X3/a.swf", "1"}},
+                 {},
+                 {},
+                 {"a.swf|1|~/C/X3/a.swf", "b.swf|1|~/C/X3/b.swf", "x2.swf|1|~/C/X2/x2.swf",
+                  "y.swf|1|~/C/X1/Y/y.swf", "x1.swf|1|~/C/X1/x1.swf", "C1.swf|1|~/C/C1.swf",
+                  "c2.swf|1|~/C/c2.swf"}},
+        ScanCase{"the last entry of a folder is walked",
+                 {{"a/zzz/last.swf", "1"}},
+                 {},
+                 {},
+                 {"last.swf|1|~/a/zzz/last.swf"}},
+        ScanCase{
+            "names with spaces and bytes that are not UTF-8",
+            {{"my folder/a movie.swf", "1"}, {"caf\xe9/\xff\xfe.swf", "12"}, {"ok/caf\xc3\xa9.swf", "123"}},
+            {},
+            {},
+            {"caf\xc3\xa9.swf|3|~/ok/caf\xc3\xa9.swf", "a movie.swf|1|~/my folder/a movie.swf",
+             "\xff\xfe.swf|2|~/caf\xe9/\xff\xfe.swf"}},
+        // Links are not followed: the loops end, and neither a linked folder nor a linked file is listed.
+        ScanCase{"links to folders and files",
+                 {{"a/real.swf", "1"}, {"outside.swf", "12"}},
+                 {},
+                 {{"a/up", ".."},
+                  {"a/self", "."},
+                  {"root", "/"},
+                  {"a/linked.swf", "../outside.swf"},
+                  {"a/folder.swf", "."},
+                  {"a/dangling.swf", "missing"}},
+                 {"real.swf|1|~/a/real.swf"}}),
+    test::LabelName());
+
+TEST(CacheScanner, AFileOver4GiBShowsItsWholeLength) {
+    test::TempDir dir;
+    const fs::path movie = dir / "cache" / "big" / "huge.swf";
+    test::writeFile(movie, "");
+    fs::resize_file(movie, (uint64_t{5} << 30) + 1);  // sparse: no disk space is used
+    EXPECT_EQ(scan((dir / "cache").string() + "/"), (Rows{"huge.swf|5368709121|~/big/huge.swf"}));
+}
+
+TEST(CacheScanner, TheFolderPathIsUsedAsGiven) {
+    test::TempDir dir;
+    test::writeFile(dir / "cache" / "a" / "m.swf", "1");
+    const std::string doubled = (dir / "cache").string() + "//";
+    FlashFileRows list;
+    ScanCacheFolder(doubled, list);
+    ASSERT_EQ(list.rowCount(), 1u);
+    EXPECT_EQ(list.rows()[0][2], doubled + "a/m.swf");
+}
+
+TEST(CacheScanner, TheCacheFolderItselfMayBeALink) {
+    test::TempDir dir;
+    test::writeFile(dir / "real" / "a" / "m.swf", "1");
+    fs::create_directory_symlink(dir / "real", dir / "cache");
+    EXPECT_EQ(scan((dir / "cache").string() + "/"), (Rows{"m.swf|1|~/a/m.swf"}));
+}
+
+TEST(CacheScanner, AMissingCacheFolderListsNothing) {
+    test::TempDir dir;
+    EXPECT_TRUE(scan((dir / "missing").string() + "/").empty());
+    test::writeFile(dir / "file", "1");
+    EXPECT_TRUE(scan((dir / "file").string() + "/").empty());
+}
+
+TEST(CacheScanner, ListFlashFilesPutsItsRowsAboveTheRowsThere) {
+    test::TempDir dir;
+    test::writeFile(dir / "one" / "a.swf", "1");
+    test::writeFile(dir / "two" / "b.swf", "1");
+    test::writeFile(dir / "two" / "c.swf", "1");
+    FlashFileRows list;
+    ListFlashFiles((dir / "one").string() + "/", list);
+    ListFlashFiles((dir / "two").string() + "/", list);
+    EXPECT_EQ(describe(list, dir.path().string() + "/"),
+              (Rows{"b.swf|1|~/two/b.swf", "c.swf|1|~/two/c.swf", "a.swf|1|~/one/a.swf"}));
+}
+
+TEST(CacheScanner, AFolderThatCannotBeReadAddsNothingAndTheWalkGoesOn) {
+    test::TempDir dir;
+    const fs::path cache = dir / "cache";
+    test::writeFile(cache / "a" / "first.swf", "1");
+    test::writeFile(cache / "b" / "hidden.swf", "1");
+    test::writeFile(cache / "b" / "below" / "deep.swf", "1");
+    test::writeFile(cache / "c" / "last.swf", "1");
+    test::writeFile(cache / "d" / "nosearch" / "seen.swf", "1");
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+    }
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(cache / "b", fs::perms::none);
+    // A folder that can be listed but not entered: its names are seen, its files' lengths are not.
+    fs::permissions(cache / "d" / "nosearch", fs::perms(0444));
+
+    const auto rows = test::runWithoutRootRights([&cache] {
+        std::string out;
+        for (const std::string& row : scan(cache.string() + "/")) {
+            out += row + "\n";
+        }
+        return out;
+    });
+    if (!rows) {
+        GTEST_SKIP() << "the walk could not run without root's rights";
+    }
+    EXPECT_EQ(*rows, "last.swf|1|~/c/last.swf\nfirst.swf|1|~/a/first.swf\n");
+}
+
+}  // namespace
+}  // namespace corvelle
