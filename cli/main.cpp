@@ -1,5 +1,4 @@
 // corvelle-cli: finds Flash movies on web pages and in the browser cache, from a terminal.
-#include <array>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -12,11 +11,11 @@
 namespace corvelle::cli {
 namespace {
 
-const std::array<Command, 2> COMMANDS = {{
+const Command COMMANDS[] = {
     {"cache", "[FOLDER]",
      "list the movies in the browser cache (or in FOLDER's subfolders): name, size, path", runCache, 0, 1},
     {"copy", "SOURCE DEST", "copy a cached movie to DEST", runCopy, 2, 2},
-}};
+};
 
 void printUsage(std::FILE* stream) {
     std::fprintf(stream, "Usage: corvelle-cli COMMAND [ARGUMENTS]\n\nCommands:\n");

@@ -27,7 +27,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WidenCase{"surrogate_is_not_utf8", "\xED\xA0\x80", u"\u00ED\u00A0\u20AC"},
                       WidenCase{"truncated_sequence", "a\xE6\xB8", u"a\u00E6\u00B8"},
                       WidenCase{"zero_byte_kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(WideToUtf8, RoundTripsValidText) {
     for (const std::string text : {"", "plain", "caf\xC3\xA9", "\xE6\xB8\xB8\xE6\x88\x8F", "\xF0\x9F\x8E\xAE"}) {
