@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "flash/FindFlash.h"
+#include "platform/Internet.h"
+
+namespace corvelle {
+
+// Bytes asked for by each read from the network.
+constexpr size_t READ_CHUNK_SIZE = 4096;
+
+struct TransferOptions {
+    // Set by another thread to end the transfer within a second.
+    const std::atomic<bool>* cancel = nullptr;
+    InternetLimits limits;
+};
+
+// Why a transfer returned false.
+enum class TransferProblem {
+    None,
+    NotWeb,        // the address is not http or https: nothing was fetched
+    Internet,      // the address could not be opened (internetError says how)
+    HttpStatus,    // the server answered with an error status (downloads only)
+    CannotCreate,  // the output file could not be created
+};
+
+// What became of a transfer, for callers that tell the user. Filled as far as the transfer got, also
+// when it ends with an exception.
+struct TransferReport {
+    TransferProblem problem = TransferProblem::None;
+    std::optional<InternetError::Kind> internetError;
+    std::string reason;   // one line a user can read when the result is false
+    long httpStatus = 0;  // the final response's status; 0 when no response came
+    uint64_t bytes = 0;   // body bytes stored in the page buffer or written to the file
+    bool cut = false;     // the page was longer than the buffer and was cut there
+};
+
+// Downloads the page at address into the finder's buffer: the body's bytes in order, then one zero byte.
+// Any response is read, an error page included. A body longer than PAGE_BUFFER_SIZE - 1 bytes is cut
+// there and its transfer stopped. Returns false when the address cannot be opened; a failure while
+// reading (InternetError) passes to the caller, with the buffer zero-terminated after what arrived.
+bool FetchPage(CFindFlash& finder, std::u16string_view address, const TransferOptions& options = {},
+               TransferReport* report = nullptr);
+
+// Downloads url into the file at path. The bytes go to a temporary file beside it, which replaces the
+// file only when every byte has arrived and been written. Returns false, and creates nothing, when the
+// URL cannot be opened, the server answers with a status of 400 or more, or the file cannot be created.
+// A failure while reading or writing (InternetError, FileError) passes to the caller; by then the
+// temporary file is gone and a file already at path keeps its contents.
+bool DownloadFile(std::u16string_view url, const std::filesystem::path& path,
+                  const TransferOptions& options = {}, TransferReport* report = nullptr);
+
+}  // namespace corvelle

@@ -1,0 +1,405 @@
+#include "platform/Internet.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "platform/InternetDescribe.h"
+#include "platform/WebAddress.h"
+
+namespace corvelle {
+namespace {
+
+using Kind = InternetError::Kind;
+
+// The longest a transfer waits for the network in one go, so that a cancel request is seen promptly.
+constexpr int POLL_INTERVAL_MS = 100;
+// Body bytes received but not yet read. When the next piece does not fit, the transfer pauses until
+// Read has drained them: memory stays flat however large the body is.
+constexpr size_t RECEIVE_BUFFER_SIZE = 512 * 1024;
+// What libcurl asks the socket for at once; large receives keep fast transfers cheap.
+constexpr long SOCKET_READ_SIZE = 256 * 1024;
+
+void initLibraryOnce() {
+    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) {
+        throw InternetError(Kind::Other,
+                            std::string("cannot start the internet library: ") + curl_easy_strerror(result));
+    }
+}
+
+// The program file's name without its extension, as the platform's sessions name themselves.
+std::string programName() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string name = error ? std::string() : program.stem().string();
+    return name.empty() ? std::string("corvelle") : name;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The host of an encoded URL; throws BadAddress when libcurl cannot parse the URL at all.
+std::string hostOf(const std::string& url) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) {
+        throw std::bad_alloc();
+    }
+    char* host = nullptr;
+    CURLUcode code = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+    if (code == CURLUE_OK) {
+        code = curl_url_get(parsed, CURLUPART_HOST, &host, 0);
+    }
+    std::string result = host != nullptr ? host : "";
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    if (code != CURLUE_OK) {
+        throw InternetError(Kind::BadAddress, "not a valid web address: " + url.substr(0, 200) + " (" +
+                                                  curl_url_strerror(code) + ")");
+    }
+    return result;
+}
+
+}  // namespace
+
+// One easy handle on a multi handle of its own: the multi interface lets Read pump the transfer only as
+// far as the caller has drained it.
+struct RemoteFile::Transfer {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    InternetLimits limits;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    std::vector<char> received = std::vector<char>(RECEIVE_BUFFER_SIZE);
+    size_t head = 0;         // next byte to read
+    size_t tail = 0;         // end of the received bytes
+    size_t pendingSize = 0;  // the piece libcurl holds back while paused
+    bool paused = false;
+
+    // State of the response whose headers are arriving; redirects and 1xx responses reset it.
+    long status = 0;
+    std::string statusText;
+    bool hasLocation = false;
+    std::string location;
+    bool headersDone = false;
+
+    bool done = false;
+    CURLcode result = CURLE_OK;
+
+    // When bytes last arrived; a transfer that waits longer than the stall time-out for more gives up.
+    std::chrono::steady_clock::time_point lastArrival;
+    curl_off_t arrived = 0;
+
+    Transfer(const InternetLimits& transferLimits, const std::atomic<bool>* cancelFlag)
+        : cancel(cancelFlag), limits(transferLimits) {}
+    ~Transfer() { close(); }
+
+    size_t available() const { return tail - head; }
+    bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+
+    void start(const std::string& url, const std::string& agent);
+    void close();
+    void resume();
+    template <typename Ready>
+    void waitFor(Ready ready);
+    [[noreturn]] void fail() const;
+    void checkStall(std::chrono::steady_clock::time_point now) const;
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+};
+
+namespace {
+
+template <typename Value>
+void setOption(CURL* easy, CURLoption option, Value value) {
+    const CURLcode code = curl_easy_setopt(easy, option, value);
+    if (code != CURLE_OK) {
+        throw InternetError(Kind::Other,
+                            std::string("cannot set up the transfer: ") + curl_easy_strerror(code));
+    }
+}
+
+}  // namespace
+
+void RemoteFile::Transfer::start(const std::string& url, const std::string& agent) {
+    easy = curl_easy_init();
+    multi = curl_multi_init();
+    if (easy == nullptr || multi == nullptr) {
+        throw InternetError(Kind::Other, "cannot set up the transfer: out of memory");
+    }
+    setOption(easy, CURLOPT_URL, url.c_str());
+    setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setOption(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    setOption(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+    setOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    setOption(easy, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl decodes: gzip, deflate, ...
+    setOption(easy, CURLOPT_NOSIGNAL, 1L);
+    setOption(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    setOption(easy, CURLOPT_USERAGENT, agent.c_str());
+    setOption(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    setOption(easy, CURLOPT_BUFFERSIZE, SOCKET_READ_SIZE);
+    setOption(easy, CURLOPT_ERRORBUFFER, errorText);
+    setOption(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    setOption(easy, CURLOPT_WRITEDATA, this);
+    setOption(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    setOption(easy, CURLOPT_HEADERDATA, this);
+    setOption(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+    setOption(easy, CURLOPT_XFERINFODATA, this);
+    setOption(easy, CURLOPT_NOPROGRESS, 0L);
+    const CURLMcode code = curl_multi_add_handle(multi, easy);
+    if (code != CURLM_OK) {
+        throw InternetError(Kind::Other,
+                            std::string("cannot start the transfer: ") + curl_multi_strerror(code));
+    }
+}
+
+void RemoteFile::Transfer::close() {
+    if (multi != nullptr && easy != nullptr) {
+        curl_multi_remove_handle(multi, easy);
+    }
+    if (easy != nullptr) {
+        curl_easy_cleanup(easy);
+        easy = nullptr;
+    }
+    if (multi != nullptr) {
+        curl_multi_cleanup(multi);
+        multi = nullptr;
+    }
+    head = tail = 0;
+    done = true;
+}
+
+// libcurl always passes 1 as the size of an item, so count is the number of bytes.
+size_t RemoteFile::Transfer::onBody(char* data, size_t, size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    if (transfer.received.size() - transfer.tail < count) {
+        if (transfer.head > 0) {
+            std::memmove(transfer.received.data(), transfer.received.data() + transfer.head,
+                         transfer.available());
+            transfer.tail -= transfer.head;
+            transfer.head = 0;
+        }
+        if (transfer.received.size() - transfer.tail < count) {
+            // libcurl keeps this piece and offers it again once resume() has made room.
+            transfer.pendingSize = count;
+            transfer.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+    }
+    std::memcpy(transfer.received.data() + transfer.tail, data, count);
+    transfer.tail += count;
+    transfer.lastArrival = std::chrono::steady_clock::now();
+    return count;
+}
+
+size_t RemoteFile::Transfer::onHeader(char* data, size_t, size_t count, void* self) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    transfer.lastArrival = std::chrono::steady_clock::now();
+    std::string_view line(data, count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (startsWithNoCase(line, "http/")) {
+        // "HTTP/1.1 404 Not Found": a new response begins (after a redirect or an interim 1xx).
+        const size_t codeStart = line.find(' ');
+        transfer.status = 0;
+        transfer.statusText.clear();
+        transfer.hasLocation = false;
+        if (codeStart != std::string_view::npos) {
+            transfer.status = std::strtol(std::string(line.substr(codeStart + 1, 3)).c_str(), nullptr, 10);
+            if (line.size() > codeStart + 5) {
+                transfer.statusText = line.substr(codeStart + 5);
+            }
+        }
+    } else if (startsWithNoCase(line, "location:")) {
+        transfer.hasLocation = true;
+        std::string_view value = line.substr(9);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+            value.remove_prefix(1);
+        }
+        transfer.location = value;
+    } else if (line.empty()) {
+        // The end of one response's headers. libcurl goes on with the next response after an interim
+        // response or a redirect it follows; any other response is the one whose body is read.
+        const bool interim = transfer.status < 200;
+        const bool redirect = transfer.status >= 300 && transfer.status < 400 && transfer.hasLocation;
+        if (!interim && !redirect) {
+            transfer.headersDone = true;
+        }
+    }
+    return count;
+}
+
+int RemoteFile::Transfer::onProgress(void* self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(self);
+    // Compressed bytes count as arrivals too, before any of them decode into body bytes.
+    if (downloaded != transfer.arrived) {
+        transfer.arrived = downloaded;
+        transfer.lastArrival = std::chrono::steady_clock::now();
+    }
+    return transfer.cancelled() ? 1 : 0;
+}
+
+void RemoteFile::Transfer::resume() {
+    if (!paused) {
+        return;
+    }
+    if (pendingSize > received.size() - tail) {
+        received.resize(tail + pendingSize);
+    }
+    paused = false;
+    // libcurl hands the held-back piece to onBody from inside this call, which may pause again.
+    const CURLcode code = curl_easy_pause(easy, CURLPAUSE_CONT);
+    if (code != CURLE_OK && !done) {
+        done = true;
+        result = code;
+    }
+}
+
+// libcurl's own low-speed limit averages over several seconds and so gives up late; this check gives up
+// after exactly the stall time-out without a byte. Only time spent waiting here counts: a caller that is
+// slow to read is not a stalled server.
+void RemoteFile::Transfer::checkStall(std::chrono::steady_clock::time_point now) const {
+    curl_off_t connectTime = 0;
+    const bool connected =
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
+    // Until the connection stands, the connect time-out applies instead.
+    if (connected && now - lastArrival >= limits.stallTimeout) {
+        throw describeStall(easy, limits);
+    }
+}
+
+template <typename Ready>
+void RemoteFile::Transfer::waitFor(Ready ready) {
+    lastArrival = std::max(lastArrival, std::chrono::steady_clock::now());
+    for (;;) {
+        if (cancelled()) {
+            throw InternetError(Kind::Cancelled, "cancelled");
+        }
+        int running = 0;
+        CURLMcode code = curl_multi_perform(multi, &running);
+        if (code != CURLM_OK) {
+            throw InternetError(Kind::Other,
+                                std::string("the transfer failed: ") + curl_multi_strerror(code));
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                done = true;
+                result = message->data.result;
+            }
+        }
+        if (done || ready()) {
+            return;
+        }
+        checkStall(std::chrono::steady_clock::now());
+        code = curl_multi_poll(multi, nullptr, 0, POLL_INTERVAL_MS, nullptr);
+        if (code != CURLM_OK) {
+            throw InternetError(Kind::Other,
+                                std::string("the transfer failed: ") + curl_multi_strerror(code));
+        }
+    }
+}
+
+void RemoteFile::Transfer::fail() const {
+    throw describeFailure(easy, result, errorText, location, limits);
+}
+
+RemoteFile::RemoteFile(std::unique_ptr<Transfer> transfer) : m_transfer(std::move(transfer)) {}
+
+RemoteFile::~RemoteFile() = default;
+
+size_t RemoteFile::Read(void* buffer, size_t size) {
+    Transfer& transfer = *m_transfer;
+    if (transfer.easy == nullptr || size == 0) {
+        return 0;
+    }
+    if (transfer.cancelled()) {
+        throw InternetError(Kind::Cancelled, "cancelled");
+    }
+    if (transfer.available() == 0 && !transfer.done) {
+        transfer.head = transfer.tail = 0;
+        transfer.resume();
+        transfer.waitFor([&transfer] { return transfer.available() > 0; });
+    }
+    if (transfer.available() > 0) {
+        const size_t count = std::min(size, transfer.available());
+        std::memcpy(buffer, transfer.received.data() + transfer.head, count);
+        transfer.head += count;
+        return count;
+    }
+    if (transfer.result != CURLE_OK) {
+        transfer.fail();
+    }
+    return 0;
+}
+
+void RemoteFile::Close() {
+    m_transfer->close();
+}
+
+long RemoteFile::statusCode() const {
+    return m_transfer->status;
+}
+
+const std::string& RemoteFile::statusText() const {
+    return m_transfer->statusText;
+}
+
+std::optional<uint64_t> RemoteFile::contentLength() const {
+    curl_off_t length = -1;
+    if (m_transfer->easy == nullptr ||
+        curl_easy_getinfo(m_transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+        length < 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(length);
+}
+
+InternetSession::InternetSession(InternetLimits limits, const std::atomic<bool>* cancel)
+    : m_limits(limits), m_cancel(cancel), m_agent(programName()) {}
+
+std::unique_ptr<RemoteFile> InternetSession::OpenURL(std::u16string_view url) {
+    initLibraryOnce();
+    const std::string scheme = urlScheme(url);
+    if (scheme != "http" && scheme != "https") {
+        return nullptr;
+    }
+    const std::string encoded = encodeUrl(url);
+    const std::string host = hostOf(encoded);
+    if (isReservedInvalidHost(host)) {
+        throw InternetError(Kind::HostNotFound, "cannot find the host " + host);
+    }
+    auto transfer = std::make_unique<RemoteFile::Transfer>(m_limits, m_cancel);
+    transfer->start(encoded, m_agent);
+    transfer->waitFor([&transfer] { return transfer->headersDone || transfer->available() > 0; });
+    if (transfer->done && transfer->result != CURLE_OK && !transfer->headersDone &&
+        transfer->available() == 0) {
+        transfer->fail();
+    }
+    return std::unique_ptr<RemoteFile>(new RemoteFile(std::move(transfer)));
+}
+
+}  // namespace corvelle

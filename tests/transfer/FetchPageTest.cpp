@@ -1,0 +1,223 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "flash/Transfer.h"
+#include "tests/support/RawServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/transfer/TransferHelpers.h"
+
+namespace corvelle {
+namespace {
+
+using namespace std::chrono_literals;
+using test::chunk;
+using test::Coding;
+using test::compressed;
+using test::httpResponse;
+using test::namesIn;
+using test::patternBytes;
+using test::RawConnection;
+using test::RawServer;
+using test::sameBytes;
+using test::wide;
+
+const std::string CHUNKED_HEAD = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n";
+
+std::string someHtml(size_t size) {
+    std::string html;
+    for (int i = 0; html.size() < size; ++i) {
+        html += "<p class=\"row\">row " + std::to_string(i) + " <embed src=\"movies/m" + std::to_string(i) +
+                ".swf\"></p>\n";
+    }
+    html.resize(size);
+    return html;
+}
+
+// One response, sent in pieces with a short pause between them, and the decoded body it carries.
+struct BodyCase {
+    std::string name;
+    std::vector<std::string> pieces;
+    std::string body;
+    long status;
+    std::string refusal = {};  // why a download of it is refused
+};
+
+std::vector<BodyCase> bodyCases() {
+    const std::string a = patternBytes(4096, 1), b = patternBytes(1000, 2), c = patternBytes(4096, 3),
+                      d = patternBytes(10, 4);
+    const std::string zeroInside("<p>before</p>\0<embed src=\"after.swf\">", 37);
+    const std::string html = someHtml(200 * 1024);
+    const std::string gzipHtml = compressed(html, Coding::Gzip);
+    const std::string notFound = "<html><body>Gone. Try <embed src=\"/other.swf\"></body></html>";
+    const std::string large = patternBytes(3 * 1024 * 1024, 5);
+    const std::string largeHtml = someHtml(3 * 1024 * 1024);
+    return {
+        {"ChunksOf4096And1000And4096And10Bytes",
+         {CHUNKED_HEAD + "\r\n", chunk(a), chunk(b), chunk(c), chunk(d), "0\r\n\r\n"},
+         a + b + c + d,
+         200},
+        {"EmptyBody", {httpResponse(200, "")}, "", 200},
+        {"ZeroByteInsideTheBody", {httpResponse(200, zeroInside)}, zeroInside, 200},
+        {"Gzip", {httpResponse(200, gzipHtml, "Content-Encoding: gzip\r\n")}, html, 200},
+        {"Deflate",
+         {httpResponse(200, compressed(html, Coding::Deflate), "Content-Encoding: deflate\r\n")},
+         html,
+         200},
+        {"ChunkedGzip",
+         {CHUNKED_HEAD + "Content-Encoding: gzip\r\n\r\n", chunk(gzipHtml.substr(0, 7)),
+          chunk(gzipHtml.substr(7)), "0\r\n\r\n"},
+         html,
+         200},
+        {"NoLengthEndsWhenTheServerCloses", {"HTTP/1.0 200 OK\r\n\r\n", html}, html, 200},
+        {"NotFoundPage", {httpResponse(404, notFound)}, notFound, 404, "HTTP 404 Not Found"},
+        {"ServerErrorPage", {httpResponse(500, notFound)}, notFound, 500, "HTTP 500 Internal Server Error"},
+        {"FillsThePageBufferExactly",
+         {httpResponse(200, large.substr(0, PAGE_BUFFER_SIZE - 1))},
+         large.substr(0, PAGE_BUFFER_SIZE - 1),
+         200},
+        {"OneByteLongerThanThePageBuffer",
+         {httpResponse(200, large.substr(0, PAGE_BUFFER_SIZE))},
+         large.substr(0, PAGE_BUFFER_SIZE),
+         200},
+        {"ThreeMebibytes", {httpResponse(200, large)}, large, 200},
+        {"ThreeMebibytesGzip",
+         {httpResponse(200, compressed(largeHtml, Coding::Gzip), "Content-Encoding: gzip\r\n")},
+         largeHtml,
+         200},
+    };
+}
+
+class Bodies : public ::testing::TestWithParam<BodyCase> {
+protected:
+    RawServer m_server{[row = GetParam()](RawConnection& connection) {
+        for (const std::string& piece : row.pieces) {
+            if (!connection.send(piece)) {
+                return;
+            }
+            connection.idle(5ms);
+        }
+    }};
+};
+
+// The page gets the body's bytes in order, zero-terminated, whatever the status; a download saves the
+// same bytes, but only when the status is not an error.
+TEST_P(Bodies, PageAndDownloadReceiveTheBodyExactly) {
+    const BodyCase& row = GetParam();
+    const size_t kept = std::min(row.body.size(), PAGE_BUFFER_SIZE - 1);
+
+    CFindFlash finder;
+    TransferReport report;
+    ASSERT_TRUE(FetchPage(finder, wide(m_server.url("/page.html")), {}, &report)) << report.reason;
+    EXPECT_EQ(report.httpStatus, row.status);
+    EXPECT_EQ(report.bytes, kept);
+    EXPECT_EQ(report.cut, row.body.size() > kept);
+    EXPECT_TRUE(
+        sameBytes(std::string_view(finder.buffer(), kept), std::string_view(row.body).substr(0, kept)));
+    EXPECT_EQ(finder.buffer()[kept], '\0');
+
+    test::TempDir dir;
+    const bool saved = DownloadFile(wide(m_server.url("/movie.swf")), dir / "movie.swf", {}, &report);
+    if (row.status >= 400) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(report.problem, TransferProblem::HttpStatus);
+        EXPECT_EQ(report.reason, row.refusal);
+        EXPECT_TRUE(namesIn(dir.path()).empty());
+    } else {
+        ASSERT_TRUE(saved) << report.reason;
+        EXPECT_EQ(report.bytes, row.body.size());
+        EXPECT_TRUE(sameBytes(test::readFile(dir / "movie.swf"), row.body));
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"movie.swf"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, Bodies, ::testing::ValuesIn(bodyCases()),
+                         [](const auto& test) { return test.param.name; });
+
+TEST(FetchPage, EndlessPageIsCutAtTheBufferAndItsTransferStopped) {
+    std::atomic<bool> clientLeft{false};
+    RawServer server([&clientLeft](RawConnection& connection) {
+        const std::string piece = chunk(std::string(64 * 1024, 'x'));
+        connection.send(CHUNKED_HEAD + "\r\n");
+        // Far more than the buffer takes; a client that reads on to the end would get all of it.
+        for (int i = 0; i < 4096; ++i) {
+            if (!connection.send(piece)) {
+                clientLeft = true;
+                return;
+            }
+        }
+        connection.send("0\r\n\r\n");
+    });
+    CFindFlash finder;
+    TransferReport report;
+    ASSERT_TRUE(FetchPage(finder, wide(server.url("/endless.html")), {}, &report)) << report.reason;
+    EXPECT_TRUE(report.cut);
+    EXPECT_EQ(report.bytes, PAGE_BUFFER_SIZE - 1);
+    EXPECT_EQ(std::string(finder.buffer()), std::string(PAGE_BUFFER_SIZE - 1, 'x'));
+    server.stop();
+    EXPECT_TRUE(clientLeft) << "the page was read on after the buffer was full";
+}
+
+// A read that fails after the page was opened passes to the caller, with what arrived kept as text.
+struct ReadFailureCase {
+    std::string name;
+    void (*serve)(RawConnection&);
+    InternetError::Kind kind;
+};
+
+const std::string PARTIAL_PAGE = "<html><embed src=\"first.swf\">";
+
+const ReadFailureCase READ_FAILURES[] = {
+    {"ShorterThanItsLength",
+     [](RawConnection& connection) {
+         connection.send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + PARTIAL_PAGE);
+     },
+     InternetError::Kind::ShortBody},
+    {"ChunkedBodyEndsWithoutItsLastChunk",
+     [](RawConnection& connection) { connection.send(CHUNKED_HEAD + "\r\n" + chunk(PARTIAL_PAGE)); },
+     InternetError::Kind::ShortBody},
+    {"ResetMidBody",
+     [](RawConnection& connection) {
+         connection.send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + PARTIAL_PAGE);
+         connection.idle(200ms);
+         connection.reset();
+     },
+     InternetError::Kind::Other},
+    {"StallsMidBody",
+     [](RawConnection& connection) {
+         connection.send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + PARTIAL_PAGE);
+         connection.idle(60s);
+     },
+     InternetError::Kind::TimedOut},
+};
+
+class ReadFailures : public ::testing::TestWithParam<ReadFailureCase> {};
+
+TEST_P(ReadFailures, PassToTheCallerWithThePartReceivedKept) {
+    RawServer server(GetParam().serve);
+    CFindFlash finder;
+    TransferOptions options;
+    options.limits.stallTimeout = 1s;
+    test::Stopwatch watch;
+    try {
+        FetchPage(finder, wide(server.url("/page.html")), options);
+        FAIL() << "no error";
+    } catch (const InternetError& error) {
+        EXPECT_EQ(error.kind(), GetParam().kind) << error.what();
+        EXPECT_NE(std::string(error.what()).find("127.0.0.1:" + std::to_string(server.port())),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_LT(watch.seconds(), 10.0);
+    EXPECT_EQ(std::string(finder.buffer()), PARTIAL_PAGE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, ReadFailures, ::testing::ValuesIn(READ_FAILURES),
+                         [](const auto& test) { return test.param.name; });
+
+}  // namespace
+}  // namespace corvelle
