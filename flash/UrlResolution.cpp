@@ -37,6 +37,38 @@ size_t lowestClimbableSlash(std::u16string_view prefix) {
     return prefix.find(u'/', first + 2);
 }
 
+std::u16string_view siteRootOf(std::u16string_view address) {
+    size_t i = 0;
+    while (i < address.size()) {
+        if (i + 1 < address.size() && address[i] == u'/' && address[i + 1] == u'/') {
+            i += 2;
+        } else if (address[i] == u'/') {
+            break;
+        } else {
+            ++i;
+        }
+    }
+    return address.substr(0, i);
+}
+
+// A page's directory is a prefix of its address, sometimes followed by a "/".
+struct PageDirectoryParts {
+    std::u16string_view prefix;
+    std::u16string_view suffix;
+};
+
+PageDirectoryParts pageDirectoryOf(std::u16string_view address) {
+    const size_t slash = address.rfind(u'/');
+    if (slash == NPOS) {
+        return {};
+    }
+    // "http://" is 7 characters; whatever the scheme, a last "/" there means there is no path.
+    if (slash + 1 == 7) {
+        return {address, u"/"};
+    }
+    return {address.substr(0, slash + 1), {}};
+}
+
 }  // namespace
 
 std::u16string ResolveFlashUrl(std::u16string_view pageAddress, std::u16string_view reference) {
@@ -48,45 +80,32 @@ std::u16string CombineWithPage(std::u16string_view pageAddress, std::u16string_v
         return std::u16string(reference);
     }
     if (!reference.empty() && reference.front() == u'/') {
-        return joined(SiteRoot(pageAddress), reference);
+        return joined(siteRootOf(pageAddress), reference);
     }
-    return joined(PageDirectory(pageAddress), reference);
+    const PageDirectoryParts directory = pageDirectoryOf(pageAddress);
+    std::u16string out;
+    out.reserve(directory.prefix.size() + directory.suffix.size() + reference.size());
+    out.append(directory.prefix).append(directory.suffix).append(reference);
+    return out;
 }
 
 std::u16string SiteRoot(std::u16string_view address) {
-    size_t i = 0;
-    while (i < address.size()) {
-        if (i + 1 < address.size() && address[i] == u'/' && address[i + 1] == u'/') {
-            i += 2;
-        } else if (address[i] == u'/') {
-            break;
-        } else {
-            ++i;
-        }
-    }
-    return std::u16string(address.substr(0, i));
+    return std::u16string(siteRootOf(address));
 }
 
 std::u16string PageDirectory(std::u16string_view address) {
-    const size_t slash = address.rfind(u'/');
-    if (slash == NPOS) {
-        return {};
-    }
-    // "http://" is 7 characters; whatever the scheme, a last "/" there means there is no path.
-    if (slash + 1 == 7) {
-        return joined(address, u"/");
-    }
-    return std::u16string(address.substr(0, slash + 1));
+    const PageDirectoryParts directory = pageDirectoryOf(address);
+    return joined(directory.prefix, directory.suffix);
 }
 
-std::u16string NormalizeDots(std::u16string_view url) {
+std::u16string NormalizeDots(std::u16string url) {
     if (HasLoneDotSlash(url)) {
         return RemoveDotSlash(url);
     }
     if (url.find(u"..") != NPOS) {
         return ResolveDotDot(url);
     }
-    return std::u16string(url);
+    return url;
 }
 
 bool HasLoneDotSlash(std::u16string_view url) {

@@ -34,7 +34,7 @@ std::u16string PageDirectory(std::u16string_view address);
 
 // Removes one dot step when HasLoneDotSlash, else climbs over the parent steps at the first "..", else
 // returns url unchanged. Only one of these, once; the result is not examined again.
-std::u16string NormalizeDots(std::u16string_view url);
+std::u16string NormalizeDots(std::u16string url);
 
 // True when some "./" in url, not at its very start, follows a character other than ".".
 bool HasLoneDotSlash(std::u16string_view url);

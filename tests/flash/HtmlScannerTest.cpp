@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A quote as the second-to-last byte strips too, as in a self-closing tag.
         TagCase{"self_closing", R"(<embed src="a.swf"/>)", R"(mbed src="a.swf")", u"a.swf",
                 u"http://example.com/games/a.swf"},
+        // The ".swf" lies in the byte the quote rule cuts off, so the tag text holds none.
+        TagCase{"swf_only_in_cut_byte", R"(<.swfabcdefghijk"x>)", R"(swfabcdefghijk")", u"", u""},
         TagCase{"lone_quote_kept", R"(<">)", R"(")", u"", u""},
         TagCase{"two_quotes_emptied", R"(<"">)", "", u"", u""}, TagCase{"empty_tag", "<>", "", u"", u""},
         TagCase{"lt_inside_tag", R"(<a <b href="x.swf">)", R"( <b href="x.swf)", u"x.swf",
