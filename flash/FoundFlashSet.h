@@ -15,11 +15,13 @@ namespace corvelle {
 // No two entries are equal; there is no case folding.
 //
 // Every operation holds the set's one lock for its whole length, so a reader sees the contents from
-// before a change or from after it, never a half-made mixture. A scan therefore collects its result apart
-// and publishes it with replace(). Readers take what they need (the size, one entry, a snapshot) and
-// work on that copy: no caller may call out -- into the user-interface thread, a dialog, a transfer --
-// while it holds the lock, and the set never calls out itself. Positions count in the set's order and
-// are answered in constant time, so reading every position (Save All) stays linear.
+// before a change or from after it, never a half-made mixture; a scan therefore collects its result
+// apart and publishes it with replace(). Readers take what they need (the size, one entry, a snapshot)
+// and work on that copy. Keep it so: nothing may call out of the set while its lock is held (no
+// callback, no call into the user-interface thread). The scan job waits on the user-interface thread
+// while it updates the list, so a job holding this lock there would deadlock with a reader. Positions
+// count in the set's order and are answered in constant time, so reading every position (Save All)
+// stays linear.
 class FlashUrlSet {
 public:
     FlashUrlSet() = default;

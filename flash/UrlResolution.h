@@ -50,11 +50,12 @@ std::u16string ResolveDotDot(std::u16string_view url);
 // last n directories of prefix. prefix's last character, normally the "/" before the first "..", is not
 // counted as a directory.
 //
-// A climb never goes above the site root: in a prefix that starts with scheme and host ("x://host/..."),
-// the slashes of "//" and the host can not be climbed over. With more steps than directories the climb
-// stops at the root (or does not move, when there is nothing to climb) and the n steps are still removed,
-// so ../../x.swf against http://example.com/ gives http://example.com/x.swf. With no leading step (n is
-// 0) the result is prefix followed by remainder.
+// A climb never goes above the site root. When prefix's first "/" starts a "//" (scheme and host, as in
+// x://host/...), the climb counts only the "/" that ends the host and those after it, so it can not cut
+// into the host or the scheme. With more steps than it can climb, it stops after the leftmost "/" it
+// counted (the site root, when there is a host; no move when it counted none), and the n steps are
+// removed all the same: ../../x.swf against http://example.com/ gives http://example.com/x.swf. With no
+// leading step (n is 0) the result is prefix followed by remainder.
 std::u16string ClimbDirectories(std::u16string_view prefix, std::u16string_view remainder);
 
 }  // namespace corvelle
