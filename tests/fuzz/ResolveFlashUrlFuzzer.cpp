@@ -12,17 +12,22 @@
 
 namespace {
 
-// "http://" + a host of letters and digits + "/" or the end: the addresses the guarantee is about.
+// "http://" + a host name + "/" or the end: the addresses the guarantee is about. The host holds
+// letters, digits, "-" and single dots inside; with ".." in it, or a dot right before the "/", the dot
+// rules apply to the host itself and mangle it, as they do any text.
 bool plainHost(std::u16string_view address, std::u16string& root) {
     constexpr std::u16string_view SCHEME = u"http://";
     if (address.substr(0, SCHEME.size()) != SCHEME) {
         return false;
     }
     size_t end = SCHEME.size();
-    while (end < address.size() && address[end] < 0x80 && std::isalnum(static_cast<int>(address[end]))) {
+    while (end < address.size() && address[end] < 0x80 &&
+           (std::isalnum(static_cast<int>(address[end])) || address[end] == u'-' || address[end] == u'.')) {
         ++end;
     }
-    if (end == SCHEME.size() || (end < address.size() && address[end] != u'/')) {
+    const std::u16string_view host = address.substr(SCHEME.size(), end - SCHEME.size());
+    if (host.empty() || host.front() == u'.' || host.back() == u'.' ||
+        host.find(u"..") != std::u16string_view::npos || (end < address.size() && address[end] != u'/')) {
         return false;
     }
     root = std::u16string(address.substr(0, end)) + u"/";
