@@ -208,7 +208,7 @@ def scan(address, page):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[0] != '--write':
+    if len(argv) == 2 and argv[0] != '--write':
         for url in scan(widen(argv[1].encode()), pathlib.Path(argv[0]).read_bytes()):
             sys.stdout.buffer.write(to_utf8(url) + b'\n')
         return 0
