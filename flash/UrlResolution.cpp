@@ -1,0 +1,163 @@
+#include "flash/UrlResolution.h"
+
+#include <algorithm>
+
+namespace corvelle {
+namespace {
+
+constexpr auto NPOS = std::u16string_view::npos;
+constexpr size_t PARENT_STEP_LENGTH = 3;  // "../"
+
+std::u16string joined(std::u16string_view first, std::u16string_view second) {
+    std::u16string out;
+    out.reserve(first.size() + second.size());
+    out.append(first).append(second);
+    return out;
+}
+
+size_t countParentSteps(std::u16string_view remainder) {
+    size_t steps = 0;
+    for (size_t offset = 0; offset < PARENT_SCAN_LIMIT; offset += PARENT_STEP_LENGTH) {
+        // Only the two dots are compared; whatever stands between two steps is not looked at.
+        if (offset + 2 > remainder.size() || remainder[offset] != u'.' || remainder[offset + 1] != u'.') {
+            break;
+        }
+        ++steps;
+    }
+    return steps;
+}
+
+// The index of the leftmost "/" a climb may count. In "x://host/path/" that is the "/" ending the host;
+// NPOS when the prefix has a host but no "/" after it; 0 when the prefix does not start with a host.
+size_t lowestClimbableSlash(std::u16string_view prefix) {
+    const size_t first = prefix.find(u'/');
+    if (first == NPOS || first + 1 >= prefix.size() || prefix[first + 1] != u'/') {
+        return 0;
+    }
+    return prefix.find(u'/', first + 2);
+}
+
+std::u16string_view siteRootOf(std::u16string_view address) {
+    size_t i = 0;
+    while (i < address.size()) {
+        if (i + 1 < address.size() && address[i] == u'/' && address[i + 1] == u'/') {
+            i += 2;
+        } else if (address[i] == u'/') {
+            break;
+        } else {
+            ++i;
+        }
+    }
+    return address.substr(0, i);
+}
+
+// A page's directory is a prefix of its address, sometimes followed by a "/".
+struct PageDirectoryParts {
+    std::u16string_view prefix;
+    std::u16string_view suffix;
+};
+
+PageDirectoryParts pageDirectoryOf(std::u16string_view address) {
+    const size_t slash = address.rfind(u'/');
+    if (slash == NPOS) {
+        return {};
+    }
+    // "http://" is 7 characters; whatever the scheme, a last "/" there means there is no path.
+    if (slash + 1 == 7) {
+        return {address, u"/"};
+    }
+    return {address.substr(0, slash + 1), {}};
+}
+
+}  // namespace
+
+std::u16string ResolveFlashUrl(std::u16string_view pageAddress, std::u16string_view reference) {
+    return NormalizeDots(CombineWithPage(pageAddress, reference));
+}
+
+std::u16string CombineWithPage(std::u16string_view pageAddress, std::u16string_view reference) {
+    if (reference.find(u':') != NPOS) {
+        return std::u16string(reference);
+    }
+    if (!reference.empty() && reference.front() == u'/') {
+        return joined(siteRootOf(pageAddress), reference);
+    }
+    const PageDirectoryParts directory = pageDirectoryOf(pageAddress);
+    std::u16string out;
+    out.reserve(directory.prefix.size() + directory.suffix.size() + reference.size());
+    out.append(directory.prefix).append(directory.suffix).append(reference);
+    return out;
+}
+
+std::u16string SiteRoot(std::u16string_view address) {
+    return std::u16string(siteRootOf(address));
+}
+
+std::u16string PageDirectory(std::u16string_view address) {
+    const PageDirectoryParts directory = pageDirectoryOf(address);
+    return joined(directory.prefix, directory.suffix);
+}
+
+std::u16string NormalizeDots(std::u16string url) {
+    if (HasLoneDotSlash(url)) {
+        return RemoveDotSlash(url);
+    }
+    if (url.find(u"..") != NPOS) {
+        return ResolveDotDot(url);
+    }
+    return url;
+}
+
+bool HasLoneDotSlash(std::u16string_view url) {
+    for (size_t k = url.find(u"./", 1); k != NPOS; k = url.find(u"./", k + 1)) {
+        if (url[k - 1] != u'.') {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string RemoveDotSlash(std::u16string_view url) {
+    const size_t k = url.find(u"./");
+    if (k == NPOS) {
+        return std::u16string(url);
+    }
+    const std::u16string_view before = url.substr(0, k);
+    const std::u16string_view after = url.substr(k + 2);
+    if (after.find(u"..") != NPOS) {
+        return ClimbDirectories(before, after);
+    }
+    return joined(before, after);
+}
+
+std::u16string ResolveDotDot(std::u16string_view url) {
+    const size_t k = url.find(u"..");
+    if (k == NPOS) {
+        return std::u16string(url);
+    }
+    return ClimbDirectories(url.substr(0, k), url.substr(k));
+}
+
+std::u16string ClimbDirectories(std::u16string_view prefix, std::u16string_view remainder) {
+    const size_t steps = countParentSteps(remainder);
+    if (steps == 0) {
+        return joined(prefix, remainder);
+    }
+    // Walk back from the second-to-last character, counting directories, but never over the site root.
+    // When the steps outnumber the directories the cut stays after the leftmost "/" met.
+    const size_t floor = lowestClimbableSlash(prefix);
+    size_t cut = prefix.size();
+    size_t met = 0;
+    if (floor != NPOS && prefix.size() >= 2) {
+        for (size_t j = prefix.size() - 1; j-- > floor && met < steps;) {
+            if (prefix[j] == u'/') {
+                ++met;
+                cut = j + 1;
+            }
+        }
+    }
+    return joined(prefix.substr(0, cut),
+                  remainder.substr(std::min(steps * PARENT_STEP_LENGTH, remainder.size())));
+}
+
+}  // namespace corvelle

@@ -1,0 +1,59 @@
+// Any page address and reference (the input split at its first newline, both widened as page text is).
+// Nothing may crash, and a relative reference against an address with a plain host must stay on that
+// host: no climb ever goes above the site root.
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "flash/UrlResolution.h"
+#include "platform/Text.h"
+
+namespace {
+
+// "http://" + a host name + "/" or the end: the addresses the guarantee is about. The host holds
+// letters, digits, "-" and single dots inside; with ".." in it, or a dot right before the "/", the dot
+// rules apply to the host itself and mangle it, as they do any text.
+bool plainHost(std::u16string_view address, std::u16string& root) {
+    constexpr std::u16string_view SCHEME = u"http://";
+    if (address.substr(0, SCHEME.size()) != SCHEME) {
+        return false;
+    }
+    size_t end = SCHEME.size();
+    while (end < address.size() && address[end] < 0x80 &&
+           (std::isalnum(static_cast<int>(address[end])) || address[end] == u'-' || address[end] == u'.')) {
+        ++end;
+    }
+    const std::u16string_view host = address.substr(SCHEME.size(), end - SCHEME.size());
+    if (host.empty() || host.front() == u'.' || host.back() == u'.' ||
+        host.find(u"..") != std::u16string_view::npos || (end < address.size() && address[end] != u'/')) {
+        return false;
+    }
+    root = std::u16string(address.substr(0, end)) + u"/";
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const size_t newline = input.find('\n');
+    const std::u16string address = corvelle::ansiToWide(input.substr(0, newline));
+    const std::u16string reference = newline == std::string_view::npos
+                                         ? std::u16string()
+                                         : corvelle::ansiToWide(input.substr(newline + 1));
+
+    const std::u16string url = corvelle::ResolveFlashUrl(address, reference);
+    // The helpers are public too; give each the raw texts.
+    corvelle::ClimbDirectories(address, reference);
+    corvelle::RemoveDotSlash(reference);
+    corvelle::ResolveDotDot(reference);
+
+    std::u16string root;
+    if (reference.find(u':') == std::u16string::npos && plainHost(address, root) &&
+        url.compare(0, root.size(), root) != 0) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""A second, independent reading of the rules by which Corvelle finds movies in a page.
+
+It is deliberately written apart from the C++ scanner (flash/HtmlScanner.cpp, flash/UrlResolution.cpp)
+and shares no code with it. Its output is the list of absolute movie URLs a page yields, in the order of
+the found set. flash_tests compares the C++ scanner with the lists this script wrote into
+tests/data/pages-expected/, one file per page, one URL per line, UTF-8.
+
+Wide text is handled the way the program holds it, as UTF-16 code units: a Python str here holds one
+character per code unit (characters beyond the first plane are kept as their surrogate pair), so
+indexing, lengths and sorting all count and compare code units.
+
+    scan_model.py PAGE ADDRESS            prints the URLs one page yields
+    scan_model.py --write PAGES_DIR OUT_DIR BASE_ADDRESS
+                                          writes OUT_DIR/<page>.txt for every page, scanned as BASE_ADDRESS<page>
+
+The lists in tests/data/pages-expected/ come from:
+    scan_model.py --write ../shared/testdata/pages tests/data/pages-expected http://example.com/site/pages/
+    scan_model.py --write ../shared/testdata/pages tests/data/pages-expected/at-root http://example.com/
+"""
+
+import pathlib
+import sys
+
+MIN_CANDIDATE_LENGTH = 12
+PARENT_SCAN_LIMIT = 40
+DELIMITERS = ('=', '"', "'")
+
+
+# ---- narrow to wide ------------------------------------------------------------------------------
+
+def _as_code_units(text):
+    units = []
+    for ch in text:
+        code = ord(ch)
+        if code < 0x10000:
+            units.append(ch)
+        else:
+            code -= 0x10000
+            units.append(chr(0xD800 + (code >> 10)))
+            units.append(chr(0xDC00 + (code & 0x3FF)))
+    return ''.join(units)
+
+
+def _windows_1252_byte(byte):
+    if 0x80 <= byte < 0xA0:
+        try:
+            return bytes([byte]).decode('cp1252')
+        except UnicodeDecodeError:
+            return chr(byte)  # the five holes of the code page stay as the C1 control of that number
+    return chr(byte)
+
+
+def widen(raw):
+    """UTF-8 when the bytes are valid UTF-8 as a whole, else Windows-1252 byte by byte."""
+    try:
+        return _as_code_units(raw.decode('utf-8', errors='strict'))
+    except UnicodeDecodeError:
+        return ''.join(_windows_1252_byte(b) for b in raw)
+
+
+def to_utf8(units):
+    return units.encode('utf-16-le', errors='surrogatepass').decode('utf-16-le', errors='replace').encode('utf-8')
+
+
+# ---- cutting the page into tag texts ----------------------------------------------------------------
+
+def tag_texts(text):
+    """Yields every tag text in order, including the empty text the final, failing step gives."""
+    position = 0
+    while True:
+        if position > len(text):
+            yield b''
+            return
+        opening = text.find(b'<', position)
+        if opening < 0:
+            yield b''
+            return
+        closing = text.find(b'>', opening + 1)
+        if closing < 0:
+            yield b''
+            return
+        inner = text[opening + 1:closing]
+        position = closing  # the next "<" is looked for from the ">" on
+        if len(inner) >= 2 and b'"' in inner[-2:]:
+            inner = inner[1:-1]
+        yield inner
+
+
+def swf_value(wide):
+    """Every stretch that runs back from a ".swf" to the nearest delimiter, joined left to right.
+
+    A ".swf" with no delimiter anywhere before it gives no stretch: the collection would run to the very
+    start of the tag text, which holds the tag's name, a comment's dashes and the like, never a clean
+    reference.
+    """
+    pieces = []
+    end = len(wide)
+    while end > 0:
+        if end >= 4 and wide[end - 4:end] == '.swf':
+            start = max(wide.rfind(d, 0, end) for d in DELIMITERS)
+            if start < 0:
+                break
+            pieces.append(wide[start + 1:end])
+            end = start
+        else:
+            end -= 1
+    return ''.join(reversed(pieces))
+
+
+# ---- resolution ------------------------------------------------------------------------------------
+
+def site_root(address):
+    out = ''
+    i = 0
+    while i < len(address):
+        if address.startswith('//', i):
+            out += '//'
+            i += 2
+        elif address[i] == '/':
+            break
+        else:
+            out += address[i]
+            i += 1
+    return out
+
+
+def page_directory(address):
+    slash = address.rfind('/')
+    if slash < 0:
+        return ''
+    if slash + 1 == 7:
+        return address + '/'
+    return address[:slash + 1]
+
+
+def combine(address, reference):
+    if ':' in reference:
+        return reference
+    if reference.startswith('/'):
+        return site_root(address) + reference
+    return page_directory(address) + reference
+
+
+def lowest_climbable_slash(prefix):
+    """Index of the leftmost "/" a climb may count: the path's first "/" when the prefix starts with a
+    scheme and host ("x://host/..."), else 0. None when the prefix has a host and no path at all."""
+    first = prefix.find('/')
+    if first < 0 or not prefix.startswith('//', first):
+        return 0
+    root = prefix.find('/', first + 2)
+    return None if root < 0 else root
+
+
+def climb(prefix, rest):
+    steps = 0
+    while steps * 3 < PARENT_SCAN_LIMIT and rest.startswith('..', steps * 3):
+        steps += 1
+    if steps == 0:
+        return prefix + rest
+    floor = lowest_climbable_slash(prefix)
+    slashes = [] if floor is None else [
+        j for j in range(len(prefix) - 2, floor - 1, -1) if prefix[j] == '/'
+    ]
+    if len(slashes) >= steps:
+        cut = slashes[steps - 1] + 1
+    elif slashes:
+        cut = slashes[-1] + 1  # not enough directories: stop at the site's root
+    else:
+        cut = len(prefix)
+    return prefix[:cut] + rest[steps * 3:]
+
+
+def has_lone_dot_slash(url):
+    return any(url[k] == '.' and url[k + 1] == '/' and url[k - 1] != '.' for k in range(1, len(url) - 1))
+
+
+def normalize(url):
+    if has_lone_dot_slash(url):
+        k = url.find('./')
+        before, after = url[:k], url[k + 2:]
+        return climb(before, after) if '..' in after else before + after
+    if '..' in url:
+        k = url.find('..')
+        return climb(url[:k], url[k:])
+    return url
+
+
+def resolve(address, reference):
+    return normalize(combine(address, reference))
+
+
+# ---- the whole page ----------------------------------------------------------------------------------
+
+def scan(address, page):
+    text = page.split(b'\0', 1)[0]
+    found = set()
+    for tag in tag_texts(text):
+        if len(tag) < MIN_CANDIDATE_LENGTH or b'.swf' not in tag:
+            continue
+        value = swf_value(widen(tag))
+        if not value:
+            continue  # resolving nothing would list the page's own folder
+        url = resolve(address, value)
+        if url:
+            found.add(url)
+    return sorted(found)  # one character per code unit, so this is the ordinal order of code units
+
+
+def main(argv):
+    if len(argv) == 2 and argv[0] != '--write':
+        for url in scan(widen(argv[1].encode()), pathlib.Path(argv[0]).read_bytes()):
+            sys.stdout.buffer.write(to_utf8(url) + b'\n')
+        return 0
+    if len(argv) == 4 and argv[0] == '--write':
+        pages, out, base = pathlib.Path(argv[1]), pathlib.Path(argv[2]), argv[3]
+        out.mkdir(parents=True, exist_ok=True)
+        for page in sorted(pages.glob('*.htm*')):
+            urls = scan(widen((base + page.name).encode()), page.read_bytes())
+            lines = [to_utf8(url) for url in urls]
+            if any(b'\n' in line or b'\r' in line for line in lines):
+                raise SystemExit(f'{page.name}: a URL holds a line break; the list format cannot hold it')
+            (out / (page.name + '.txt')).write_bytes(b''.join(line + b'\n' for line in lines))
+        return 0
+    sys.stderr.write(__doc__)
+    return 64
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))
