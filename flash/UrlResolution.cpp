@@ -62,8 +62,10 @@ PageDirectoryParts pageDirectoryOf(std::u16string_view address) {
     if (slash == NPOS) {
         return {};
     }
-    // "http://" is 7 characters; whatever the scheme, a last "/" there means there is no path.
-    if (slash + 1 == 7) {
+    // An address whose last "/" ends "http://" (7 characters), or ends the "//" after any other scheme
+    // ("https://"), has no path: it is its own directory. Cutting it there would drop the host.
+    const bool endsSchemeSlashes = slash >= 1 && address[slash - 1] == u'/' && address.find(u'/') == slash - 1;
+    if (slash + 1 == 7 || endsSchemeSlashes) {
         return {address, u"/"};
     }
     return {address.substr(0, slash + 1), {}};

@@ -52,6 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     u"http://example.com/a/b/../../x.swf", u"http://example.com/x.swf"},
         ResolveCase{"address_without_path", u"http://example.com", u"a.swf", u"http://example.com/a.swf",
                     u"http://example.com/a.swf"},
+        ResolveCase{"https_address_without_path", u"https://example.com", u"a.swf", u"https://example.com/a.swf",
+                    u"https://example.com/a.swf"},
         ResolveCase{"address_of_root", u"http://example.com/", u"a.swf", u"http://example.com/a.swf",
                     u"http://example.com/a.swf"},
         ResolveCase{"slash_in_query", u"http://example.com/show.php?dir=/films", u"a.swf",
@@ -100,8 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, PageDirectories,
     ::testing::Values(TextCase{"path", GAMES, u"http://example.com/games/"},
                       TextCase{"no_path", u"http://example.com", u"http://example.com/"},
-                      // Seven characters whatever the scheme: the rule is about the length, not "http://".
-                      TextCase{"other_scheme_no_path", u"https://example.com", u"https://"},
+                      // Another scheme without a path keeps its host too.
+                      TextCase{"https_no_path", u"https://example.com", u"https://example.com/"},
+                      TextCase{"https_path", u"https://example.com/a/b.html", u"https://example.com/a/"},
                       TextCase{"seven_without_scheme", u"abcdef/x.html", u"abcdef/x.html/"},
                       TextCase{"no_slash", u"example", u""},
                       TextCase{"query_slash", u"http://example.com/show.php?dir=/films",

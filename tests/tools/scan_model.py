@@ -129,7 +129,8 @@ def page_directory(address):
     slash = address.rfind('/')
     if slash < 0:
         return ''
-    if slash + 1 == 7:
+    # No path: the last "/" ends "http://" by length, or ends the first "//" (after any scheme).
+    if slash + 1 == 7 or (slash >= 1 and address[slash - 1] == '/' and address.find('/') == slash - 1):
         return address + '/'
     return address[:slash + 1]
 
