@@ -1,9 +1,10 @@
 // download_bench: how fast and how lean our transfers are next to curl.
 //
 // Serves a generated 256 MiB movie from a server on 127.0.0.1 and downloads it, in the same run, with
-// `curl -s -o FILE URL` and with DownloadFile, each in a child process of its own, so that the wall time
-// and the peak resident memory (ru_maxrss) of exactly one download can be read. Also reports the peak
-// memory of FetchPage of a 1 MiB page.
+// `curl -s -o FILE URL`, with DownloadFile and with `corvelle-cli save` of a page that refers to it, each
+// in a child process of its own, so that the wall time and the peak resident memory (ru_maxrss) of exactly
+// one download can be read. Also reports the peak memory of FetchPage of a 1 MiB page and of
+// `corvelle-cli scan` of it.
 //
 //   download_bench [--rounds N]          the comparison (best of N rounds, default 3)
 //   download_bench --download URL FILE   one DownloadFile (used by the comparison)
@@ -27,6 +28,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +45,8 @@ constexpr size_t MIB = 1024 * 1024;
 constexpr size_t MOVIE_SIZE = 256 * MIB;
 constexpr size_t SMALL_MOVIE_SIZE = 16 * MIB;
 constexpr size_t PAGE_SIZE = 1 * MIB;
+// The page `corvelle-cli save` is given: it refers to the big movie only.
+constexpr std::string_view MOVIE_PAGE = "<html><embed src=\"/movie.swf\" width=\"640\"></html>";
 
 // One mebibyte of movie bytes, repeated to any length; the position decides every byte.
 const std::vector<char>& movieBlock() {
@@ -150,6 +154,12 @@ private:
             size = SMALL_MOVIE_SIZE;
         } else if (target == "/page.html") {
             size = PAGE_SIZE;
+        } else if (target == "/movie-page.html") {
+            const std::string page =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                std::to_string(MOVIE_PAGE.size()) + "\r\nConnection: close\r\n\r\n" + std::string(MOVIE_PAGE);
+            sendAll(fd, page.data(), page.size());
+            return;
         } else {
             const std::string missing =
                 "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
@@ -197,8 +207,15 @@ ChildRun runChild(const std::vector<std::string>& argv) {
     arguments.push_back(nullptr);
     ChildRun run;
     const auto start = std::chrono::steady_clock::now();
+    // The children's own output (the command line's lists and reports) would only clutter the figures.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) {
+    const int spawned = ::posix_spawnp(&pid, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         return run;
     }
     int status = 0;
@@ -273,33 +290,40 @@ int compare(int rounds) {
 
     std::printf("download_bench: %zu MiB movie from %s, best of %d rounds\n", MOVIE_SIZE / MIB,
                 movieUrl.c_str(), rounds);
-    ChildRun bestCurl{1e9, 0, 0, 0};
-    ChildRun bestOurs{1e9, 0, 0, 0};
-    double curlCpu = 1e9;
-    double oursCpu = 1e9;
-    double oursPeak = 0;
-    double curlPeak = 0;
+    const std::string cli = (fs::path(self).parent_path() / "corvelle-cli").string();
+    const fs::path cliFolder = folder / "cli";
+    fs::create_directories(cliFolder);
+    struct Contender {
+        const char* name;
+        std::vector<std::string> argv;
+        fs::path file;
+        ChildRun best{1e9, 0, 0, 0};
+        double cpu = 1e9;
+        double peak = 0;
+    };
+    Contender contenders[] = {
+        {"curl -s -o FILE URL", {curl, "-s", "-o", (folder / "curl.swf").string(), movieUrl}, folder / "curl.swf"},
+        {"DownloadFile", {self, "--download", movieUrl, (folder / "ours.swf").string()}, folder / "ours.swf"},
+        {"corvelle-cli save", {cli, "save", server.url("/movie-page.html"), cliFolder.string()},
+         cliFolder / "movie.swf"},
+    };
+    constexpr int CONTENDERS = 3;
     for (int round = 0; round < rounds; ++round) {
-        // Alternate the order so that neither always runs on a warmer machine.
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool oursNow = (round + turn) % 2 == 1;
-            const fs::path file = folder / (oursNow ? "ours.swf" : "curl.swf");
-            const ChildRun run = oursNow ? runChild({self, "--download", movieUrl, file.string()})
-                                         : runChild({curl, "-s", "-o", file.string(), movieUrl});
-            if (run.exitCode != 0 || !holdsTheMovie(file, MOVIE_SIZE)) {
-                std::fprintf(stderr, "%s did not download the movie intact (exit %d)\n",
-                             oursNow ? "DownloadFile" : "curl", run.exitCode);
+        // Rotate the order so that none always runs on a warmer machine.
+        for (int turn = 0; turn < CONTENDERS; ++turn) {
+            Contender& contender = contenders[(round + turn) % CONTENDERS];
+            const ChildRun run = runChild(contender.argv);
+            if (run.exitCode != 0 || !holdsTheMovie(contender.file, MOVIE_SIZE)) {
+                std::fprintf(stderr, "%s did not download the movie intact (exit %d)\n", contender.name,
+                             run.exitCode);
                 fs::remove_all(folder);
                 return 1;
             }
-            fs::remove(file);
-            ChildRun& best = oursNow ? bestOurs : bestCurl;
-            double& peak = oursNow ? oursPeak : curlPeak;
-            peak = std::max(peak, run.maxRssMiB);
-            double& cpu = oursNow ? oursCpu : curlCpu;
-            cpu = std::min(cpu, run.cpuSeconds);
-            if (run.seconds < best.seconds) {
-                best = run;
+            fs::remove(contender.file);
+            contender.peak = std::max(contender.peak, run.maxRssMiB);
+            contender.cpu = std::min(contender.cpu, run.cpuSeconds);
+            if (run.seconds < contender.best.seconds) {
+                contender.best = run;
             }
         }
     }
@@ -307,25 +331,29 @@ int compare(int rounds) {
         runChild({self, "--download", server.url("/small.swf"), (folder / "small.swf").string()});
     const bool smallIntact = small.exitCode == 0 && holdsTheMovie(folder / "small.swf", SMALL_MOVIE_SIZE);
     const ChildRun fetch = runChild({self, "--fetch", server.url("/page.html")});
+    const ChildRun scan = runChild({cli, "scan", server.url("/page.html")});
     fs::remove_all(folder);
-    if (!smallIntact || fetch.exitCode != 0) {
-        std::fprintf(stderr, "the %s failed\n", smallIntact ? "page fetch" : "small download");
+    if (!smallIntact || fetch.exitCode != 0 || scan.exitCode != 0) {
+        std::fprintf(stderr, "the %s failed\n", !smallIntact ? "small download" : "page fetch or scan");
         return 1;
     }
 
-    const double curlSpeed = mibPerSecond(MOVIE_SIZE, bestCurl.seconds);
-    const double oursSpeed = mibPerSecond(MOVIE_SIZE, bestOurs.seconds);
-    std::printf("  curl -s -o FILE URL   %7.3f s  %8.1f MiB/s  CPU %6.3f s  peak RSS %6.1f MiB\n",
-                bestCurl.seconds, curlSpeed, curlCpu, curlPeak);
-    std::printf("  DownloadFile          %7.3f s  %8.1f MiB/s  CPU %6.3f s  peak RSS %6.1f MiB\n",
-                bestOurs.seconds, oursSpeed, oursCpu, oursPeak);
-    std::printf("  speed ratio DownloadFile / curl: %.2f (target >= 0.90)\n", oursSpeed / curlSpeed);
+    const double curlSpeed = mibPerSecond(MOVIE_SIZE, contenders[0].best.seconds);
+    for (const Contender& contender : contenders) {
+        std::printf("  %-20s %7.3f s  %8.1f MiB/s  CPU %6.3f s  peak RSS %6.1f MiB\n", contender.name,
+                    contender.best.seconds, mibPerSecond(MOVIE_SIZE, contender.best.seconds), contender.cpu,
+                    contender.peak);
+    }
+    for (int i = 1; i < CONTENDERS; ++i) {
+        std::printf("  speed ratio %s / curl: %.2f (target >= 0.90)\n", contenders[i].name,
+                    mibPerSecond(MOVIE_SIZE, contenders[i].best.seconds) / curlSpeed);
+    }
     std::printf(
         "  DownloadFile peak RSS: %.1f MiB for the %zu MiB movie, %.1f MiB for a %zu MiB one (flat when "
         "equal)\n",
-        oursPeak, MOVIE_SIZE / MIB, small.maxRssMiB, SMALL_MOVIE_SIZE / MIB);
-    std::printf("  FetchPage of a %zu MiB page: peak RSS %.1f MiB (target < 30 MB)\n", PAGE_SIZE / MIB,
-                fetch.maxRssMiB);
+        contenders[1].peak, MOVIE_SIZE / MIB, small.maxRssMiB, SMALL_MOVIE_SIZE / MIB);
+    std::printf("  FetchPage of a %zu MiB page: peak RSS %.1f MiB\n", PAGE_SIZE / MIB, fetch.maxRssMiB);
+    std::printf("  corvelle-cli scan of that page: peak RSS %.1f MiB (target < 30 MB)\n", scan.maxRssMiB);
     return 0;
 }
 

@@ -1,0 +1,249 @@
+// corvelle-cli scan and save, run as a user runs them, against pages served from loopback.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/Process.h"
+#include "tests/support/RawServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestData.h"
+
+namespace corvelle {
+namespace {
+
+namespace fs = std::filesystem;
+using test::programPath;
+using test::readFile;
+using test::runProcess;
+using test::writeFile;
+
+test::ProcessResult cli(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{programPath("corvelle-cli")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // Keep any proxy of the environment away from the loopback servers.
+    return runProcess(argv, {"no_proxy=127.0.0.1,localhost", "NO_PROXY=127.0.0.1,localhost"});
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (start < text.size()) {
+        out.push_back(text.substr(start));
+    }
+    return out;
+}
+
+// The real pages, served from a folder of a loopback site; the CLI's list must be what the separate
+// Python reading of the scanning rules gives for the same address, in the same order.
+TEST(ScanCli, RealPagesListExactlyWhatTheRulesGive) {
+    CORVELLE_REQUIRE_SHARED_TESTDATA();
+    const fs::path pages = test::sharedTestData() / "pages";
+    test::LoopbackServer server;
+    ASSERT_TRUE(server.http().set_mount_point("/site/pages", pages.string()));
+    server.start();
+
+    int compared = 0;
+    for (const auto& entry : fs::directory_iterator(pages)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".html") {
+            continue;
+        }
+        const std::string address = server.url("/site/pages/" + name);
+        const auto scanned = cli({"scan", address});
+        const auto model = runProcess(
+            {"/usr/bin/python3", std::string(CORVELLE_SOURCE_DIR) + "/tests/tools/scan_model.py", entry.path(), address});
+        ASSERT_EQ(model.exitCode, 0) << model.err;
+        EXPECT_EQ(scanned.exitCode, 0) << name << ": " << scanned.err;
+        EXPECT_EQ(scanned.out, model.out) << name;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 62);
+}
+
+TEST(ScanCli, AddressWithoutSchemeIsNormalisedAsGoDoes) {
+    test::LoopbackServer server;
+    server.http().Get("/games/index.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<embed src=\"../media/clip.swf\" width=\"1\">", "text/html");
+    });
+    server.start();
+    const auto result = cli({"scan", "127.0.0.1:" + std::to_string(server.port()) + "/games/index.html"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, server.url("/media/clip.swf") + "\n");
+}
+
+TEST(ScanCli, ErrorPagesAreScannedLikeAnyOther) {
+    test::LoopbackServer server;
+    server.http().Get("/gone.html", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<p>Not here. Try <embed src=\"/lost.swf\" width=\"1\"></p>", "text/html");
+    });
+    server.start();
+    const auto result = cli({"scan", server.url("/gone.html")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, server.url("/lost.swf") + "\n");
+}
+
+// Pages cut by the buffer and pages holding a zero byte: the scan sees only what comes before.
+TEST(ScanCli, OnlyThePageBeforeTheCutOrAZeroByteIsScanned) {
+    const std::string early = "<embed src=\"early.swf\" width=\"1\">";
+    const std::string late = "<embed src=\"late.swf\" width=\"1\">";
+    struct Case {
+        const char* path;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"/long.html", early + std::string(1100000, ' ') + late},
+        {"/zero.html", early + std::string("\0", 1) + late},
+    };
+    test::LoopbackServer server;
+    for (const auto& c : cases) {
+        const std::string body = c.body;
+        server.http().Get(c.path, [body](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "text/html");
+        });
+    }
+    server.start();
+    for (const auto& c : cases) {
+        const auto result = cli({"scan", server.url(c.path)});
+        EXPECT_EQ(result.exitCode, 0) << c.path << ": " << result.err;
+        EXPECT_EQ(result.out, server.url("/early.swf") + "\n") << c.path;
+    }
+}
+
+TEST(ScanCli, PagesThatCannotBeFetchedSayWhyOnOneLine) {
+    struct Case {
+        std::string address;
+        std::string reason;
+    };
+    test::RawServer dropping([](test::RawConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n<embed src=\"a.swf\" width=\"1\">");
+        connection.reset();
+    });
+    const std::vector<Case> cases = {
+        {"http://nosuch.invalid/index.html", "cannot find the host nosuch.invalid"},
+        {"127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/", "connection refused"},
+        {dropping.url("/page.html"), "127.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        const auto result = cli({"scan", c.address});
+        EXPECT_EQ(result.exitCode, 2) << c.address;
+        EXPECT_EQ(result.out, "") << c.address;
+        const auto errorLines = lines(result.err);
+        ASSERT_EQ(errorLines.size(), 1u) << result.err;
+        EXPECT_NE(errorLines[0].find(c.reason), std::string::npos) << errorLines[0];
+    }
+}
+
+class SaveCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto movie = [](std::string bytes) {
+            return [bytes](const httplib::Request&, httplib::Response& response) {
+                response.set_content(bytes, "application/x-shockwave-flash");
+            };
+        };
+        server.http().Get("/a.swf", movie("top-level a"));
+        server.http().Get("/sub/a.swf", movie("sub a"));
+        server.http().Get("/b.swf", movie("b movie"));
+        server.http().Get("/missing.swf", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("not found", "text/plain");
+        });
+        server.http().Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(
+                "<embed src=\"/a.swf\" width=\"1\"><embed src=\"/sub/a.swf\" width=\"1\">"
+                "<embed src=\"/b.swf\" width=\"1\"><embed src=\"/missing.swf\" width=\"1\">"
+                "<embed src=\"file:///etc/hostname.swf\" width=\"1\">",
+                "text/html");
+        });
+        server.http().Get("/good.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<embed src=\"/a.swf\" width=\"1\"><embed src=\"/b.swf\" width=\"1\">", "text/html");
+        });
+        server.start();
+    }
+
+    test::LoopbackServer server;
+    test::TempDir folder;
+};
+
+TEST_F(SaveCli, SavesEveryMovieAndReportsEachOne) {
+    const auto result = cli({"save", server.url("/good.html"), folder.path().string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(folder / "a.swf"), "top-level a");
+    EXPECT_EQ(readFile(folder / "b.swf"), "b movie");
+    EXPECT_EQ(lines(result.err), (std::vector<std::string>{"b.swf: 7 bytes, saved", "a.swf: 11 bytes, saved"}));
+}
+
+TEST_F(SaveCli, FailedMoviesAreReportedAndTheRestSaved) {
+    writeFile(folder / "missing.swf", "kept");
+    const auto result = cli({"save", server.url("/page.html"), folder.path().string()});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+
+    // Rows from the top: the set's last entry first. Of the two a.swf rows the lower one, the
+    // top-level movie, is written last and stays.
+    EXPECT_EQ(readFile(folder / "a.swf"), "top-level a");
+    EXPECT_EQ(readFile(folder / "b.swf"), "b movie");
+    EXPECT_EQ(readFile(folder / "missing.swf"), "kept") << "a 404 answer replaced a file";
+    EXPECT_FALSE(fs::exists(folder / "hostname.swf")) << "a file: reference was fetched";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
+
+    const auto report = lines(result.err);
+    ASSERT_EQ(report.size(), 5u) << result.err;
+    EXPECT_EQ(report[0], "a.swf: 5 bytes, saved");
+    EXPECT_EQ(report[1].rfind("missing.swf: not saved: HTTP 404", 0), 0u) << report[1];
+    EXPECT_EQ(report[2], "b.swf: 7 bytes, saved");
+    EXPECT_EQ(report[3], "a.swf: 11 bytes, saved");
+    EXPECT_EQ(report[4].rfind("hostname.swf: not saved: ", 0), 0u) << report[4];
+}
+
+TEST_F(SaveCli, DroppedMovieLeavesTheExistingFileAndNoTemporary) {
+    test::RawServer dropping([](test::RawConnection& connection) {
+        if (connection.target() == "/page.html") {
+            connection.send("HTTP/1.1 200 OK\r\nContent-Length: 32\r\n\r\n<embed src=\"big.swf\" width=\"1\">\n");
+            return;
+        }
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(30000, 'x'));
+        connection.reset();
+    });
+    writeFile(folder / "big.swf", "the old movie");
+    const auto result = cli({"save", dropping.url("/page.html"), folder.path().string()});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_EQ(readFile(folder / "big.swf"), "the old movie");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_NE(result.err.find("big.swf: not saved after"), std::string::npos) << result.err;
+}
+
+TEST_F(SaveCli, UnusableFolderOrPageStopsBeforeAnyDownload) {
+    auto missing = cli({"save", server.url("/good.html"), (folder / "nowhere").string()});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
+
+    auto refused = cli({"save", "127.0.0.1:" + std::to_string(test::unusedLoopbackPort()), folder.path().string()});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(CliUsage, WrongCommandLinesAreUsageErrors) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"scan"}, {"scan", "a", "b"}, {"save", "a"}, {"frobnicate"}}) {
+        const auto result = cli(arguments);
+        EXPECT_EQ(result.exitCode, 64) << result.err;
+        EXPECT_NE(result.err.find("corvelle-cli --help"), std::string::npos) << result.err;
+    }
+    const auto help = cli({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* command : {"scan ADDRESS", "save ADDRESS FOLDER", "cache [FOLDER]", "copy SOURCE DEST"}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+}
+
+}  // namespace
+}  // namespace corvelle

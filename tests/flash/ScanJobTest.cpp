@@ -1,0 +1,187 @@
+#include "flash/ScanJob.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "flash/FoundFlashSet.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/RawServer.h"
+
+namespace corvelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::u16string wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// A page that keeps its rows in memory and remembers what the job asked of it, in order.
+class RecordingPage final : public ScanJobPage {
+public:
+    explicit RecordingPage(std::string address) : m_address(wide(address)) {}
+
+    std::u16string scanAddress() const override {
+        ++addressReads;
+        return m_address;
+    }
+    void enableGo(bool enable) override { calls.push_back(enable ? "enable Go" : "disable Go"); }
+    void deleteAllRows() override {
+        calls.push_back("delete rows");
+        rows.clear();
+    }
+    void insertTopRow(std::u16string_view status) override { rows.push_front({std::u16string(status), {}}); }
+    void setRowText(int row, int column, std::u16string_view text) override {
+        auto& target = rows.at(static_cast<size_t>(row));
+        (column == 0 ? target.first : target.second) = text;
+    }
+
+    std::vector<std::pair<std::u16string, std::u16string>> rowTexts() const { return {rows.begin(), rows.end()}; }
+
+    mutable int addressReads = 0;
+    std::vector<std::string> calls;
+    std::deque<std::pair<std::u16string, std::u16string>> rows;
+
+private:
+    std::u16string m_address;
+};
+
+class ScanJob : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.http().Get("/games/index.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(
+                "<html><embed src=\"b.swf\" width=\"1\"><object><param name=\"movie\" value=\"a.swf\">"
+                "<embed src='a.swf' loop='1'><embed src=\"/Z.swf\" width=\"1\"></object></html>",
+                "text/html");
+        });
+        server.http().Get("/plain.html", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><p>No movies here.</p></html>", "text/html");
+        });
+        server.start();
+    }
+
+    test::LoopbackServer server;
+};
+
+using Rows = std::vector<std::pair<std::u16string, std::u16string>>;
+
+TEST_F(ScanJob, ListsTheFoundSetBottomUpWithGoDisabledMeanwhile) {
+    RecordingPage page(server.url("/games/index.html"));
+    ScanOutcome outcome;
+    EXPECT_EQ(ScanJobThread(page, {}, &outcome), 0u);
+
+    EXPECT_TRUE(outcome.fetched);
+    EXPECT_EQ(page.addressReads, 1);
+    // Two references to a.swf give one entry; capital Z sorts first in the set, so it is the bottom row.
+    EXPECT_EQ(FoundFlashSet.snapshot(),
+              (std::vector<std::u16string>{wide(server.url("/Z.swf")), wide(server.url("/games/a.swf")),
+                                           wide(server.url("/games/b.swf"))}));
+    EXPECT_EQ(page.rowTexts(), (Rows{{u"New", u"b.swf"}, {u"New", u"a.swf"}, {u"New", u"Z.swf"}}));
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "delete rows", "enable Go"}));
+}
+
+TEST_F(ScanJob, PageWithoutMoviesEmptiesTheList) {
+    RecordingPage page(server.url("/games/index.html"));
+    ScanJobThread(page);
+    ASSERT_EQ(page.rows.size(), 3u);
+
+    RecordingPage plain(server.url("/plain.html"));
+    plain.rows = page.rows;
+    ScanJobThread(plain);
+    EXPECT_TRUE(plain.rows.empty());
+    EXPECT_TRUE(FoundFlashSet.empty());
+    EXPECT_EQ(plain.calls.back(), "enable Go");
+}
+
+TEST_F(ScanJob, FailedFetchKeepsTheOldRowsAndEmptiesTheSet) {
+    RecordingPage page(server.url("/games/index.html"));
+    ScanJobThread(page);
+    const Rows before = page.rowTexts();
+
+    const std::string refused = "http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/x.html";
+    RecordingPage failing(refused);
+    failing.rows = page.rows;
+    ScanOutcome outcome;
+    ScanJobThread(failing, {}, &outcome);
+
+    EXPECT_FALSE(outcome.fetched);
+    EXPECT_NE(outcome.failure.find("connection refused"), std::string::npos) << outcome.failure;
+    EXPECT_EQ(failing.rowTexts(), before);
+    EXPECT_TRUE(FoundFlashSet.empty());
+    EXPECT_EQ(failing.calls, (std::vector<std::string>{"disable Go", "enable Go"}));
+}
+
+TEST(ScanJobErrors, ConnectionDroppedMidPageEndsTheJobQuietly) {
+    test::RawServer dropping([](test::RawConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<embed src=\"a.swf\" width=\"1\">");
+        connection.reset();
+    });
+    RecordingPage page(dropping.url("/page.html"));
+    page.rows.push_back({u"New", u"old.swf"});
+    ScanOutcome outcome;
+    ScanJobThread(page, {}, &outcome);
+
+    EXPECT_FALSE(outcome.fetched);
+    EXPECT_FALSE(outcome.failure.empty());
+    EXPECT_EQ(page.rowTexts(), (Rows{{u"New", u"old.swf"}}));
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "enable Go"}));
+}
+
+TEST(ScanJobErrors, CancelEndsAStalledScanWithinASecond) {
+    test::RawServer stalled([](test::RawConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<html>");
+        connection.idle(30s);
+    });
+    RecordingPage page(stalled.url("/page.html"));
+    std::atomic<bool> cancel{false};
+    TransferOptions options;
+    options.cancel = &cancel;
+
+    const auto start = std::chrono::steady_clock::now();
+    std::thread job([&] { ScanJobThread(page, options); });
+    std::this_thread::sleep_for(300ms);
+    const auto cancelled = std::chrono::steady_clock::now();
+    cancel = true;
+    job.join();
+    stalled.stop();
+
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
+    EXPECT_GT(cancelled - start, 250ms);
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "enable Go"}));
+}
+
+TEST(ScanJobErrors, PageThatFailsMidListEndsTheJobWithGoEnabled) {
+    test::LoopbackServer server;
+    server.http().Get("/p.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<embed src=\"a.swf\" width=\"1\"><embed src=\"b.swf\" width=\"1\">", "text/html");
+    });
+    server.start();
+
+    class FailingPage final : public ScanJobPage {
+    public:
+        explicit FailingPage(std::u16string address) : m_address(std::move(address)) {}
+        std::u16string scanAddress() const override { return m_address; }
+        void enableGo(bool enable) override { goEnabled = enable; }
+        void deleteAllRows() override {}
+        void insertTopRow(std::u16string_view) override { throw std::bad_alloc(); }
+        void setRowText(int, int, std::u16string_view) override {}
+        bool goEnabled = true;
+
+    private:
+        std::u16string m_address;
+    } page(wide(server.url("/p.html")));
+
+    ScanOutcome outcome;
+    EXPECT_EQ(ScanJobThread(page, {}, &outcome), 0u);
+    EXPECT_FALSE(outcome.fetched);
+    EXPECT_TRUE(page.goEnabled);
+    // The set holds the scan's result: the error came while listing it.
+    EXPECT_EQ(FoundFlashSet.size(), 2u);
+}
+
+}  // namespace
+}  // namespace corvelle
