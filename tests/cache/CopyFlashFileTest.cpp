@@ -4,8 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "pages/cachescan/CopyFlashFile.h"
@@ -13,6 +11,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {
@@ -130,21 +129,13 @@ TEST_F(CopyFlashFileTest, AFileThatCannotBeOpenedGivesItsMessageAndChangesNothin
 TEST_F(CopyFlashFileTest, AWriteErrorNamesTheFileAndLeavesTheOldContents) {
     writeFile(dir / "cache" / "movie.swf", pattern(256 * 1024));
     writeFile(dir / "saved" / "copy.swf", "old contents");
-    // A file size limit fails the writes with EFBIG, as a full disk would fail them.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
     std::string error;
     try {
+        const test::FileSizeLimit limit(64 * 1024);
         CopyFlashFile(dir / "cache" / "movie.swf", dir / "saved" / "copy.swf");
     } catch (const FileError& failure) {
         error = failure.what();
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
     EXPECT_NE(error.find("copy.swf: cannot write the file: File too large"), std::string::npos) << error;
     EXPECT_EQ(readFile(dir / "saved" / "copy.swf"), "old contents");
     EXPECT_EQ(namesIn(dir / "saved"), std::vector<std::string>{"copy.swf"});

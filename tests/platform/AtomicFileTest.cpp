@@ -1,12 +1,11 @@
 #include "platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
 #include "platform/FileError.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {
@@ -66,15 +65,9 @@ TEST(AtomicFile, MissingFolderIsAnErrorNamingTheTarget) {
 TEST(AtomicFile, FailedWriteRemovesTheTemporaryAndKeepsTheTarget) {
     TempDir dir;
     writeFile(dir / "big.swf", "old");
-    // A file size limit makes write() fail with EFBIG, as a full disk would fail it.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 1024;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
     bool thrown = false;
     try {
+        const test::FileSizeLimit limit(1024);
         AtomicFile file(dir / "big.swf");
         const std::string chunk(4096, 'x');
         file.write(chunk.data(), chunk.size());
@@ -82,8 +75,6 @@ TEST(AtomicFile, FailedWriteRemovesTheTemporaryAndKeepsTheTarget) {
         thrown = true;
         EXPECT_NE(std::string(error.what()).find("big.swf"), std::string::npos);
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(thrown);
     EXPECT_EQ(readFile(dir / "big.swf"), "old");
     EXPECT_EQ(filesIn(dir.path()), 1u);

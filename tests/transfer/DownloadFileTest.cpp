@@ -5,11 +5,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "flash/Transfer.h"
 #include "platform/FileError.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/transfer/TransferHelpers.h"
@@ -158,21 +157,13 @@ TEST(DownloadFile, WriteErrorPassesToTheCallerAndKeepsTheOldFile) {
     TempDir dir;
     writeFile(dir / "movie.swf", OLD_CONTENTS);
 
-    // A file size limit makes write() fail with EFBIG, as a full disk fails it with ENOSPC.
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
     std::optional<std::string> error;
     try {
+        const test::FileSizeLimit limit(64 * 1024);
         DownloadFile(wide(server.url("/movie.swf")), dir / "movie.swf");
     } catch (const FileError& fileError) {
         error = fileError.what();
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
 
     ASSERT_TRUE(error.has_value()) << "no error was raised";
     EXPECT_NE(error->find("movie.swf"), std::string::npos) << *error;
