@@ -7,7 +7,6 @@
 
 #include <QAbstractTableModel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScrollBar>
 
 namespace corvelle {
@@ -128,6 +127,9 @@ private:
 
 namespace {
 
+// Pixels a row is higher than its text.
+constexpr int ROW_PADDING = 4;
+
 Qt::Alignment alignmentOf(int format) {
     switch (format) {
         case LVCFMT_RIGHT:
@@ -139,43 +141,28 @@ Qt::Alignment alignmentOf(int format) {
     }
 }
 
-// The selected rows as sorted, disjoint ranges [first, last]. A row counts as selected when its first
-// cell is, which holds with and without full-row select.
-std::vector<std::pair<int, int>> selectedRanges(const QItemSelectionModel* selection) {
-    std::vector<std::pair<int, int>> ranges;
-    if (selection == nullptr) {
-        return ranges;
-    }
-    for (const QItemSelectionRange& range : selection->selection()) {
-        if (range.left() == 0) {
-            ranges.emplace_back(range.top(), range.bottom());
-        }
-    }
-    std::sort(ranges.begin(), ranges.end());
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& range : ranges) {
-        if (!merged.empty() && range.first <= merged.back().second + 1) {
-            merged.back().second = std::max(merged.back().second, range.second);
-        } else {
-            merged.push_back(range);
-        }
-    }
-    return merged;
-}
-
 }  // namespace
 
-CListCtrl::CListCtrl(QWidget* parent) : QTreeView(parent), m_model(new ReportListModel(this)) {
-    setHeader(new ReportHeader(this));
+CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), m_model(new ReportListModel(this)) {
+    setHorizontalHeader(new ReportHeader(this));
     setModel(m_model);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(RowHeight());
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     SetExtendedStyle(0);
+
+    const auto forget = [this] { m_selectedRangesValid = false; };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, forget);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(m_model, &QAbstractItemModel::modelReset, this, forget);
 }
 
 CListCtrl::~CListCtrl() = default;
@@ -186,7 +173,7 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int format, int 
     }
     m_model->insertColumn(column, heading, alignmentOf(format));
     if (width >= 0) {
-        header()->resizeSection(column, width);
+        horizontalHeader()->resizeSection(column, width);
     }
     return column;
 }
@@ -196,14 +183,14 @@ int CListCtrl::GetColumnCount() const {
 }
 
 int CListCtrl::GetColumnWidth(int column) const {
-    return header()->sectionSize(column);
+    return horizontalHeader()->sectionSize(column);
 }
 
 void CListCtrl::SetExtendedStyle(unsigned styles) {
     m_extendedStyle = styles;
     const bool fullRow = (styles & LVS_EX_FULLROWSELECT) != 0;
     setSelectionBehavior(fullRow ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    setAllColumnsShowFocus(fullRow);
+    setShowGrid((styles & LVS_EX_GRIDLINES) != 0);
     viewport()->update();
 }
 
@@ -267,21 +254,45 @@ int CListCtrl::GetItemCount() const {
     return m_model->rowCount();
 }
 
+const std::vector<std::pair<int, int>>& CListCtrl::SelectedRanges() const {
+    if (m_selectedRangesValid) {
+        return m_selectedRanges;
+    }
+    // A row counts as selected when its first cell is, which holds with and without full-row select.
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (range.left() == 0) {
+            ranges.emplace_back(range.top(), range.bottom());
+        }
+    }
+    std::sort(ranges.begin(), ranges.end());
+    m_selectedRanges.clear();
+    for (const auto& range : ranges) {
+        if (!m_selectedRanges.empty() && range.first <= m_selectedRanges.back().second + 1) {
+            m_selectedRanges.back().second = std::max(m_selectedRanges.back().second, range.second);
+        } else {
+            m_selectedRanges.push_back(range);
+        }
+    }
+    m_selectedRangesValid = true;
+    return m_selectedRanges;
+}
+
 int CListCtrl::GetSelectedCount() const {
     int count = 0;
-    for (const auto& [first, last] : selectedRanges(selectionModel())) {
+    for (const auto& [first, last] : SelectedRanges()) {
         count += last - first + 1;
     }
     return count;
 }
 
 int CListCtrl::GetNextSelected(int after) const {
-    for (const auto& [first, last] : selectedRanges(selectionModel())) {
-        if (last > after) {
-            return std::max(first, after + 1);
-        }
-    }
-    return -1;
+    const auto& ranges = SelectedRanges();
+    // The first range that ends after the row.
+    const auto range = std::upper_bound(
+        ranges.begin(), ranges.end(), after,
+        [](int row, const std::pair<int, int>& candidate) { return row < candidate.second; });
+    return range == ranges.end() ? -1 : std::max(range->first, after + 1);
 }
 
 bool CListCtrl::ClickableAt(const QPoint& position) const {
@@ -299,11 +310,11 @@ void CListCtrl::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
 }
 
 void CListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    QTreeView::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && m_leftPressed) {
         m_leftPressed = false;
         emit mouseClicked();
@@ -314,42 +325,38 @@ void CListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click is not a click of its own; Qt turns it into a press when it lands
     // elsewhere, which sets the flag again.
     m_leftPressed = false;
-    QTreeView::mouseDoubleClickEvent(event);
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+int CListCtrl::RowHeight() const {
+    return fontMetrics().height() + ROW_PADDING;
+}
+
+void CListCtrl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        verticalHeader()->setDefaultSectionSize(RowHeight());
+    }
+    QTableView::changeEvent(event);
 }
 
 QModelIndex CListCtrl::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
-    if (cursorAction == MoveLeft || cursorAction == MoveRight) {
-        // Left and right scroll the columns; the cursor stays on its row's first cell.
-        QScrollBar* bar = horizontalScrollBar();
-        bar->setValue(bar->value() + (cursorAction == MoveLeft ? -bar->singleStep() : bar->singleStep()));
-        return currentIndex();
-    }
-    const QModelIndex index = QTreeView::moveCursor(cursorAction, modifiers);
-    return index.isValid() ? index.siblingAtColumn(0) : index;
-}
-
-void CListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const {
-    QTreeView::drawRow(painter, option, index);
-    if ((m_extendedStyle & LVS_EX_GRIDLINES) == 0 || header()->count() == 0) {
-        return;
-    }
-    painter->save();
-    painter->setPen(palette().color(QPalette::Midlight));
-    const int top = option.rect.top();
-    const int bottom = option.rect.bottom();
-    const int right = header()->sectionViewportPosition(header()->logicalIndex(header()->count() - 1)) +
-                      header()->sectionSize(header()->logicalIndex(header()->count() - 1)) - 1;
-    painter->drawLine(-header()->offset(), bottom, right, bottom);
-    for (int visual = 0; visual < header()->count(); ++visual) {
-        const int column = header()->logicalIndex(visual);
-        if (header()->isSectionHidden(column) || header()->sectionSize(column) == 0) {
-            continue;
+    switch (cursorAction) {
+        case MoveLeft:
+        case MoveRight: {
+            // Left and right scroll the columns; the cursor stays on its row's first cell.
+            QScrollBar* bar = horizontalScrollBar();
+            bar->setValue(bar->value() + (cursorAction == MoveLeft ? -bar->singleStep() : bar->singleStep()));
+            return currentIndex();
         }
-        const int x = header()->sectionViewportPosition(column) + header()->sectionSize(column) - 1;
-        painter->drawLine(x, top, x, bottom);
+        case MoveHome:
+            return m_model->index(0, 0);
+        case MoveEnd:
+            return m_model->index(GetItemCount() - 1, 0);
+        default: {
+            const QModelIndex index = QTableView::moveCursor(cursorAction, modifiers);
+            return index.isValid() ? index.siblingAtColumn(0) : index;
+        }
     }
-    painter->restore();
 }
 
 ReportHeader::ReportHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QByteArray>
 #include <QHeaderView>
 #include <QStringList>
-#include <QTreeView>
+#include <QTableView>
 
 namespace corvelle {
 
@@ -26,9 +29,10 @@ inline constexpr int LIST_BYTES_ROLE = Qt::UserRole + 1;
 // exists but shows nothing until the user drags its divider open (from just right of the divider).
 //
 // The rows live in a deque, so inserting near either end costs the same however long the list is, and the
-// view lays out uniform rows. mouseClicked is sent for a left mouse click anywhere on the rows' area,
-// after the click has changed the selection; moving the selection with the keyboard sends nothing.
-class CListCtrl : public QTreeView {
+// rows all have one height, so the view keeps no layout per row. mouseClicked is sent for a left mouse
+// click anywhere on the rows' area, after the click has changed the selection; moving the selection with
+// the keyboard sends nothing.
+class CListCtrl : public QTableView {
     Q_OBJECT
 
 public:
@@ -67,13 +71,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override;
+    void changeEvent(QEvent* event) override;
 
 private:
     bool ClickableAt(const QPoint& position) const;
+    int RowHeight() const;
+    // The selected rows as sorted, disjoint ranges [first, last], kept until the selection or the rows
+    // change.
+    const std::vector<std::pair<int, int>>& SelectedRanges() const;
 
     ReportListModel* m_model;
+    mutable std::vector<std::pair<int, int>> m_selectedRanges;
+    mutable bool m_selectedRangesValid = false;
     unsigned m_extendedStyle = 0;
     bool m_leftPressed = false;
 };
