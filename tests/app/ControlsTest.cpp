@@ -124,7 +124,7 @@ TEST_F(ReportList, HasHeadingsWidthsAndAlignments) {
     EXPECT_EQ(list.GetColumnWidth(0), 180);
     EXPECT_EQ(list.GetColumnWidth(1), 100);
     EXPECT_EQ(list.GetColumnWidth(2), 0);
-    EXPECT_FALSE(list.header()->isSectionHidden(2));
+    EXPECT_FALSE(list.horizontalHeader()->isSectionHidden(2));
     addRows(1);
     const auto alignment = [&](int column) {
         return model.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
@@ -154,8 +154,8 @@ class HiddenColumn : public ReportList, public ::testing::WithParamInterface<Div
 // it is the grip of the column before.
 TEST_P(HiddenColumn, OpensByDraggingItsDivider) {
     const DividerDrag& drag = GetParam();
-    QWidget* header = list.header()->viewport();
-    const int divider = list.header()->sectionViewportPosition(2);
+    QWidget* header = list.horizontalHeader()->viewport();
+    const int divider = list.horizontalHeader()->sectionViewportPosition(2);
     ASSERT_EQ(divider, 280);
     const int y = header->height() / 2;
     const QPoint from(divider + drag.start, y);
