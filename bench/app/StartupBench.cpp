@@ -7,6 +7,7 @@
 //   app_startup_bench --show [seconds]  shows the window and keeps it open, to look at it
 //   app_startup_bench --show 10 --play movie.swf     ...and plays a movie (a path or an http address)
 //   app_startup_bench --show 10 --page 1             ...on the second page
+//   app_startup_bench --show 10 --rows 20000         ...with that many rows in both lists
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 
+#include "app/ListCtrl.h"
 #include "app/PageDlg.h"
 #include "app/PageHostDlg.h"
 #include "app/PreviewCtrl.h"
@@ -43,19 +45,41 @@ long long monotonicNanoseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// A page with a preview, as the real pages have.
+// A page with its list's columns and a preview, as the real pages have, and as many rows as asked for.
 class PreviewPage : public CPageDlg {
 public:
-    using CPageDlg::CPageDlg;
+    PreviewPage(unsigned id, int rows) : CPageDlg(id), m_rows(rows) {}
     CPreviewCtrl preview;
 
 protected:
     bool OnInitDialog() override {
         CPageDlg::OnInitDialog();
+        auto* list = GetDlgItem<CListCtrl>(templateId == IDD_WEB_FLASH ? IDC_WEB_LIST : IDC_LOCAL_LIST);
+        list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+        QList<QStringList> rows;
+        if (templateId == IDD_WEB_FLASH) {
+            list->InsertColumn(0, QStringLiteral("Status"), LVCFMT_LEFT, 60);
+            list->InsertColumn(1, QStringLiteral("File Name"), LVCFMT_LEFT, 320);
+            for (int row = 0; row < m_rows; ++row) {
+                rows.append({QStringLiteral("New"), QStringLiteral("movie%1.swf").arg(row)});
+            }
+        } else {
+            list->InsertColumn(0, QStringLiteral("File Name"), LVCFMT_LEFT, 180);
+            list->InsertColumn(1, QStringLiteral("File Size"), LVCFMT_RIGHT, 100);
+            list->InsertColumn(2, QStringLiteral("File Path"), LVCFMT_LEFT, 0);
+            for (int row = 0; row < m_rows; ++row) {
+                const QString name = QStringLiteral("cached%1.swf").arg(row);
+                rows.append({name, QString::number(1000 + row * 37), QStringLiteral("/cache/") + name});
+            }
+        }
+        list->InsertItems(0, rows);
         preview.CreateOverPlaceholder(IDC_PREVIEW, this);
         preview.LoadFromResource(IDR_HTML_START);
         return true;
     }
+
+private:
+    int m_rows;
 };
 
 // Notes the time of the first paint of a widget, counts its paints, and calls onPaint before each.
@@ -96,6 +120,7 @@ struct Options {
     int seconds = 0;
     QString movie;
     int page = 0;
+    int rows = 0;
 };
 
 // Calls back once the view shows the start page.
@@ -119,8 +144,8 @@ int runChild(int argc, char** argv, const Options& options) {
     prepareWebEngine();
     QApplication app(argc, argv);
     CPageHostDlg host;
-    PreviewPage web(IDD_WEB_FLASH);
-    PreviewPage local(IDD_LOCAL_FLASH);
+    PreviewPage web(IDD_WEB_FLASH, options.rows);
+    PreviewPage local(IDD_LOCAL_FLASH, options.rows);
     host.RegisterPage(web, QStringLiteral("Web flash"));
     host.RegisterPage(local, QStringLiteral("Local flash"));
     host.SetDialogTitle(QStringLiteral("Corvelle"));
@@ -276,6 +301,8 @@ int main(int argc, char** argv) {
             options.movie = QString::fromLocal8Bit(argv[++index]);
         } else if (argument == "--page" && index + 1 < argc) {
             options.page = std::atoi(argv[++index]);
+        } else if (argument == "--rows" && index + 1 < argc) {
+            options.rows = std::atoi(argv[++index]);
         }
     }
     if (options.show) {
