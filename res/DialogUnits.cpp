@@ -1,6 +1,6 @@
 #include "res/DialogUnits.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 
@@ -20,7 +20,7 @@ int scaleRounded(int value, int numerator, int denominator) {
 
 QFont dialogFont(const DialogTemplate& dialog) {
     const QString family = QString::fromUtf8(dialog.fontName);
-    QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QApplication::font();
+    QFont font = QFontDatabase::hasFamily(family) ? QFont(family) : QGuiApplication::font();
     font.setPointSize(dialog.pointSize);
     return font;
 }

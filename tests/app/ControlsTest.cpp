@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReportList, KeepsTextsAndBytesPerCell) {
     addRows(3);
-    const QByteArray path("/cache/\xff\xfe odd \x80name.swf", 27);
+    const QByteArray path("/cache/\xff\xfe odd \x80name.swf");
     EXPECT_TRUE(list.SetItemText(1, 2, QStringLiteral("/cache/?? odd ?name.swf")));
     EXPECT_TRUE(list.SetItemBytes(1, 2, path));
     EXPECT_EQ(list.GetItemBytes(1, 2), path);
