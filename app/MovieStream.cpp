@@ -12,6 +12,7 @@
 namespace corvelle {
 namespace {
 
+// Bytes the engine has read are dropped from the buffer once there are this many.
 constexpr qint64 COMPACT_THRESHOLD = 1 << 20;
 const QByteArray MOVIE_TYPE = QByteArrayLiteral("application/x-shockwave-flash");
 
@@ -46,10 +47,10 @@ public:
 
 private:
     void request(const QUrl& address) {
-        QNetworkRequest request(address);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setTransferTimeout(MOVIE_STALL_TIMEOUT_MS);
-        m_reply = m_network.get(request);
+        QNetworkRequest get(address);
+        get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        get.setTransferTimeout(MOVIE_STALL_TIMEOUT_MS);
+        m_reply = m_network.get(get);
         m_reply->setParent(this);
         connect(m_reply, &QNetworkReply::readyRead, this, [this] { take(); });
         connect(m_reply, &QNetworkReply::finished, this, [this] { end(); });

@@ -1,8 +1,8 @@
 #include "res/DialogUnits.h"
 
-#include <QGuiApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 
 #include "res/DialogTemplates.h"
 

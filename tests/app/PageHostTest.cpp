@@ -181,6 +181,9 @@ TEST_F(PageHost, StartsOnTheFirstPage) {
         ASSERT_NE(frame, nullptr);
         EXPECT_FALSE(frame->isVisible());
         EXPECT_EQ(host.PageRect(), frame->geometry().adjusted(2, 2, -2, -2));
+        // The selection of the first label at start-up posted its activation again, once the host was up:
+        // the page was hidden and shown again, not created again.
+        EXPECT_EQ(first.hides, 1);
         EXPECT_EQ(first.initialisations, 1);
         EXPECT_FALSE(second.HasWindow());
 
