@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QKeyEvent;
+
+namespace corvelle {
+
+struct ControlTemplate;
+struct DialogTemplate;
+class CDialog;
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+
+// Every control built from a template carries its id; dialogs look their controls up by it.
+void SetDlgCtrlID(QWidget* control, int id);
+int GetDlgCtrlID(const QWidget* control);  // 0 for a widget without an id
+
+// Binds controls to members (when a dialog initialises) and validates input (when it is asked to).
+class CDataExchange {
+public:
+    CDataExchange(CDialog& owner, bool save) : dialog(owner), saveAndValidate(save) {}
+
+    CDialog& dialog;
+    const bool saveAndValidate;
+
+    // A handler that finds invalid input calls this; UpdateData then reports the failure.
+    void Fail() { m_failed = true; }
+    bool Failed() const { return m_failed; }
+
+private:
+    bool m_failed = false;
+};
+
+// A dialog built from one of the program's templates: its controls are made from the template's table,
+// placed in pixels computed from the dialog font, and found again by id. Modal dialogs run with DoModal;
+// pages are created as children of another dialog with Create. A dialog's window exists from DoModal or
+// Create until DestroyWindow (which DoModal does when it returns); the C++ object lives longer.
+//
+// Keys are filtered before any control sees them: a key press goes first to PreTranslateMessage of every
+// dialog from the focused control up to its window, and one that answers true consumes it. A dialog never
+// owns the dialogs placed inside it: it lets them go when its window is destroyed.
+class CDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CDialog(unsigned templateId, QWidget* parent = nullptr);
+    ~CDialog() override;
+
+    // Builds the window, runs OnInitDialog and the dialog's own event loop until EndDialog, then destroys
+    // the window. Returns the code given to EndDialog, or -1 when the template does not exist.
+    int DoModal();
+
+    // Builds the window as a child of parent (a page) and runs OnInitDialog. False when the template does
+    // not exist or the window exists already.
+    bool Create(unsigned templateId, QWidget* parent);
+
+    bool HasWindow() const { return m_hasWindow; }
+    void DestroyWindow();
+
+    // The direct child with that control id, or nullptr.
+    QWidget* GetDlgItem(int id) const;
+    template <class Control>
+    Control* GetDlgItem(int id) const {
+        return qobject_cast<Control*>(GetDlgItem(id));
+    }
+    QString GetDlgItemText(int id) const;
+
+    // Runs DoDataExchange; false when it found invalid input.
+    virtual bool UpdateData(bool saveAndValidate = true);
+
+    // Ends the modal loop (or hides a page) with that result.
+    void EndDialog(int result);
+
+    // Gives the keyboard focus back to the control that had it last, or to the first tab stop.
+    void SetFocus();
+
+    // True consumes the key press before the focused control sees it. The base consumes nothing.
+    virtual bool PreTranslateMessage(QKeyEvent* event);
+
+protected:
+    // The base binds the controls (UpdateData(false)). Returning true lets a modal dialog give the focus
+    // to its first tab stop afterwards.
+    virtual bool OnInitDialog();
+    virtual void DoDataExchange(CDataExchange& dx);
+    // The base validates with UpdateData(true) and ends with IDOK when the data is valid.
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    // Makes the widget for one control of the template; a dialog overrides it to give a control its own
+    // class. The base makes the widget that the control's kind stands for.
+    virtual QWidget* CreateControl(const ControlTemplate& control);
+
+    // The standard dialog keys: Enter presses the focused or default push button of this dialog, or is OK
+    // when there is none; Escape is Cancel.
+    void keyPressEvent(QKeyEvent* event) override;
+    void accept() override;
+    void reject() override;
+
+private:
+    bool BuildWindow(const DialogTemplate& dialog, QWidget* parent);
+    QWidget* FirstTabStop() const;
+
+    unsigned m_templateId;
+    bool m_hasWindow = false;
+    bool m_ended = false;
+    bool m_modal = false;
+    int m_result = -1;
+};
+
+// Binds the control with that id to a member. The control must be of the member's class.
+template <class Control>
+void DDX_Control(CDataExchange& dx, int id, QPointer<Control>& control) {
+    if (!control) {
+        control = dx.dialog.GetDlgItem<Control>(id);
+    }
+}
+
+}  // namespace corvelle

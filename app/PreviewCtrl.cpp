@@ -1,0 +1,120 @@
+#include "app/PreviewCtrl.h"
+
+#include <QFile>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "app/Dialog.h"
+#include "app/PreviewScheme.h"
+#include "res/Resources.h"
+
+namespace corvelle {
+namespace {
+
+// The preview goes where the program sends it and to web pages; a movie or a page cannot take it to a
+// local file or any other scheme, nor open windows.
+class PreviewPage : public QWebEnginePage {
+public:
+    PreviewPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        const QString scheme = url.scheme();
+        return scheme == QLatin1String(PREVIEW_SCHEME) || scheme == QLatin1String("http") ||
+               scheme == QLatin1String("https");
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+// The view keeps the token of the movie it plays, and gives it up when it plays another or goes away.
+class PreviewView : public QWebEngineView {
+public:
+    PreviewView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent) {
+        setPage(new PreviewPage(profile, this));
+    }
+
+    ~PreviewView() override { forgetMovie(m_token); }
+
+    void play(const MovieSource& movie) {
+        QString token;
+        const QUrl player = playMovie(movie, &token);
+        if (player.isEmpty()) {
+            return;
+        }
+        forgetMovie(m_token);
+        m_token = token;
+        load(player);
+    }
+
+private:
+    QString m_token;
+};
+
+}  // namespace
+
+CPreviewCtrl::CPreviewCtrl() = default;
+
+CPreviewCtrl::~CPreviewCtrl() {
+    delete m_view;
+}
+
+bool CPreviewCtrl::CreateOverPlaceholder(int placeholderId, CDialog* page) {
+    QWidget* placeholder = page != nullptr ? page->GetDlgItem(placeholderId) : nullptr;
+    if (placeholder == nullptr) {
+        return false;
+    }
+    const QRect place = placeholder->geometry();
+    delete placeholder;
+    QWebEngineProfile* profile = previewProfile();
+    if (profile == nullptr) {
+        qWarning("The preview needs prepareWebEngine() before the application starts");
+        return false;
+    }
+    delete m_view;
+    m_view = new PreviewView(profile, page);
+    SetDlgCtrlID(m_view, placeholderId);
+    m_view->setGeometry(place);
+    m_view->show();
+    return true;
+}
+
+bool CPreviewCtrl::LoadFromResource(unsigned resourceId) {
+    if (m_view == nullptr || htmlResourcePath(resourceId).isEmpty()) {
+        return false;
+    }
+    m_view->load(resourcePageUrl(resourceId));
+    return true;
+}
+
+void CPreviewCtrl::Navigate(const QString& address) {
+    if (address.startsWith(QLatin1Char('/'))) {
+        NavigateToFile(std::filesystem::path(QFile::encodeName(address).toStdString()));
+        return;
+    }
+    const QUrl url(address);
+    const QString scheme = url.scheme();
+    if (url.isValid() && !url.host().isEmpty() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+        Play(MovieSource{url, QByteArray()});
+    }
+}
+
+void CPreviewCtrl::NavigateToFile(const std::filesystem::path& file) {
+    if (file.is_absolute()) {
+        Play(MovieSource{QUrl(), QByteArray::fromStdString(file.native())});
+    }
+}
+
+void CPreviewCtrl::Play(const MovieSource& movie) {
+    if (m_view != nullptr) {
+        static_cast<PreviewView*>(m_view.data())->play(movie);
+    }
+}
+
+QWebEngineView* CPreviewCtrl::GetWindow() const {
+    return m_view;
+}
+
+}  // namespace corvelle

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+
+#include <QPointer>
+#include <QString>
+
+class QWebEngineView;
+
+namespace corvelle {
+
+class CDialog;
+struct MovieSource;
+
+// The preview of a page: a web view that takes the place of a placeholder control of the page, starts on
+// one of the program's HTML pages and plays the movies it is pointed at (http and https addresses, local
+// files) in the Flash player.
+//
+// The object is a member of its page; its window (the web view) is a child of the page and is destroyed
+// with the page's window, while the object stays. Calls on an object without a window do nothing.
+class CPreviewCtrl {
+public:
+    CPreviewCtrl();
+    ~CPreviewCtrl();
+    CPreviewCtrl(const CPreviewCtrl&) = delete;
+    CPreviewCtrl& operator=(const CPreviewCtrl&) = delete;
+
+    // Takes the place, size and id of the page's child with that id, which it destroys. False when the
+    // page has no such child (nothing changes then) or the web view cannot be made (the placeholder is
+    // gone all the same).
+    bool CreateOverPlaceholder(int placeholderId, CDialog* page);
+
+    // Shows one of the program's HTML pages. False without a window or when there is no such page.
+    bool LoadFromResource(unsigned resourceId);
+
+    // Plays the movie at an http or https address, or in a local file given by its absolute path.
+    // Anything else leaves the preview as it is.
+    void Navigate(const QString& address);
+    // Plays the movie in a local file, the path taken byte for byte.
+    void NavigateToFile(const std::filesystem::path& file);
+
+    // The control's window; null before CreateOverPlaceholder and after the page's window is destroyed.
+    QWebEngineView* GetWindow() const;
+
+private:
+    void Play(const MovieSource& movie);
+
+    QPointer<QWebEngineView> m_view;
+};
+
+}  // namespace corvelle

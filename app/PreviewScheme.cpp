@@ -1,0 +1,258 @@
+#include "app/PreviewScheme.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+#include "app/MovieStream.h"
+#include "res/Resources.h"
+
+namespace corvelle {
+namespace {
+
+const QString RESOURCE_HOST = QStringLiteral("res");
+const QString PLAYER_HOST = QStringLiteral("player");
+const QString PLAYER_FILES_PATH = QStringLiteral("/ruffle/");
+const QString MOVIE_PATH = QStringLiteral("/movie/");
+const QByteArray MOVIE_TYPE = QByteArrayLiteral("application/x-shockwave-flash");
+// Where the build and the installation put the player's files, relative to the program's folder.
+const QString PLAYER_FOLDER = QStringLiteral("../share/corvelle/player");
+
+QString newToken() {
+    QString token;
+    for (int word = 0; word < 4; ++word) {
+        token += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    }
+    return token;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void replyWith(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& bytes) {
+    auto* buffer = new QBuffer(job);
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(type, buffer);
+}
+
+QByteArray typeOfPlayerFile(const QString& name) {
+    if (name.endsWith(QLatin1String(".wasm"))) {
+        return QByteArrayLiteral("application/wasm");
+    }
+    if (name.endsWith(QLatin1String(".js"))) {
+        return QByteArrayLiteral("text/javascript");
+    }
+    return QByteArrayLiteral("text/plain");
+}
+
+// Opens a regular file for reading; null for anything else (a folder, a device or a pipe would stall the
+// engine's reading thread).
+QFile* openRegularFile(const QByteArray& path, QObject* parent) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* file = new QFile(parent);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        delete file;
+        return nullptr;
+    }
+    return file;
+}
+
+class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    explicit PreviewSchemeHandler(QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent),
+          m_playerFolder(QDir(QCoreApplication::applicationDirPath()).filePath(PLAYER_FOLDER)) {
+        m_playerFiles = m_playerFolder.entryList(QDir::Files);
+    }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QUrl url = job->requestUrl();
+        if (job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        } else if (url.host() == RESOURCE_HOST) {
+            serveResource(job, url.path());
+        } else if (url.host() == PLAYER_HOST) {
+            servePlayer(job, url.path());
+        } else {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        }
+    }
+
+    QString add(const MovieSource& movie) {
+        const QString token = newToken();
+        m_movies.insert(token, movie);
+        return token;
+    }
+
+    void remove(const QString& token) { m_movies.remove(token); }
+
+private:
+    void serveResource(QWebEngineUrlRequestJob* job, const QString& path) {
+        static const QRegularExpression number(QStringLiteral("^/([0-9]{1,9})$"));
+        const QRegularExpressionMatch match = number.match(path);
+        const QString resource = match.hasMatch() ? htmlResourcePath(match.captured(1).toUInt()) : QString();
+        if (resource.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        replyWith(job, QByteArrayLiteral("text/html"), readAll(resource));
+    }
+
+    void servePlayer(QWebEngineUrlRequestJob* job, const QString& path) {
+        if (path == QLatin1String("/")) {
+            replyWith(job, QByteArrayLiteral("text/html"), readAll(playerPageResourcePath()));
+            return;
+        }
+        // The player's files and the movie go to the player page alone.
+        const QUrl origin = job->initiator();
+        if (origin.scheme() != QLatin1String(PREVIEW_SCHEME) || origin.host() != PLAYER_HOST) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        } else if (path.startsWith(PLAYER_FILES_PATH)) {
+            servePlayerFile(job, path.mid(PLAYER_FILES_PATH.size()));
+        } else if (path.startsWith(MOVIE_PATH)) {
+            serveMovie(job, path.mid(MOVIE_PATH.size()));
+        } else {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        }
+    }
+
+    // Only the files found in the player's folder, by their plain names.
+    void servePlayerFile(QWebEngineUrlRequestJob* job, const QString& name) {
+        if (!m_playerFiles.contains(name)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* file = new QFile(m_playerFolder.filePath(name), job);
+        if (!file->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        job->reply(typeOfPlayerFile(name), file);
+    }
+
+    void serveMovie(QWebEngineUrlRequestJob* job, const QString& token) {
+        const auto movie = m_movies.constFind(token);
+        if (movie == m_movies.cend()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        } else if (!movie->webAddress.isEmpty()) {
+            streamWebMovie(job, movie->webAddress, m_network);
+        } else if (QFile* file = openRegularFile(movie->filePath, job)) {
+            job->reply(MOVIE_TYPE, file);
+        } else {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        }
+    }
+
+    QDir m_playerFolder;
+    QStringList m_playerFiles;
+    QHash<QString, MovieSource> m_movies;
+    QNetworkAccessManager m_network;
+};
+
+QPointer<PreviewSchemeHandler> schemeHandler;
+
+void configure(QWebEngineProfile& profile) {
+    QWebEngineSettings& settings = *profile.settings();
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings.setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings.setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings.setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings.setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+    settings.setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings.setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings.setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+    settings.setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    settings.setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    profile.setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile.setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    // The preview saves nothing: downloads a page or a movie asks for are refused.
+    QObject::connect(&profile, &QWebEngineProfile::downloadRequested,
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+}
+
+}  // namespace
+
+void registerPreviewScheme() {
+    if (!QWebEngineUrlScheme::schemeByName(PREVIEW_SCHEME).name().isEmpty()) {
+        return;
+    }
+    QWebEngineUrlScheme scheme(PREVIEW_SCHEME);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QWebEngineProfile* previewProfile() {
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    if (schemeHandler == nullptr) {
+        if (QWebEngineUrlScheme::schemeByName(PREVIEW_SCHEME).name().isEmpty()) {
+            return nullptr;
+        }
+        configure(*profile);
+        schemeHandler = new PreviewSchemeHandler(profile);
+        profile->installUrlSchemeHandler(PREVIEW_SCHEME, schemeHandler);
+    }
+    return profile;
+}
+
+QUrl resourcePageUrl(unsigned id) {
+    return QUrl(QStringLiteral("%1://%2/%3").arg(QLatin1String(PREVIEW_SCHEME), RESOURCE_HOST).arg(id));
+}
+
+QUrl playMovie(const MovieSource& movie, QString* token) {
+    if (previewProfile() == nullptr) {
+        return QUrl();
+    }
+    *token = schemeHandler->add(movie);
+    QString base;
+    if (!movie.webAddress.isEmpty()) {
+        QUrl folder =
+            movie.webAddress.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveFilename);
+        base = folder.toString(QUrl::FullyEncoded);
+    } else {
+        const QByteArray folder = movie.filePath.left(movie.filePath.lastIndexOf('/') + 1);
+        base = QUrl::fromLocalFile(QFile::decodeName(folder)).toString(QUrl::FullyEncoded);
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("movie"), *token);
+    query.addQueryItem(QStringLiteral("base"), QString::fromLatin1(QUrl::toPercentEncoding(base)));
+    QUrl player(QStringLiteral("%1://%2/").arg(QLatin1String(PREVIEW_SCHEME), PLAYER_HOST));
+    player.setQuery(query);
+    return player;
+}
+
+void forgetMovie(const QString& token) {
+    if (schemeHandler != nullptr) {
+        schemeHandler->remove(token);
+    }
+}
+
+}  // namespace corvelle

@@ -1,0 +1,38 @@
+#include "app/WebEngineStart.h"
+
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+
+#include "app/PreviewScheme.h"
+
+namespace corvelle {
+namespace {
+
+// The engine fetches nothing by itself: no update checks, no pings, no reports.
+constexpr const char* QUIET_ENGINE_FLAGS[] = {
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-domain-reliability",
+    "--no-pings",
+};
+
+}  // namespace
+
+void prepareWebEngine() {
+    if (::geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const char* flag : QUIET_ENGINE_FLAGS) {
+        if (!flags.split(' ').contains(flag)) {
+            flags += (flags.isEmpty() ? "" : " ") + QByteArray(flag);
+        }
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    registerPreviewScheme();
+}
+
+}  // namespace corvelle

@@ -1,0 +1,319 @@
+// Measures how long the main window takes to show: from the moment the process is started to the host's
+// first painted frame, and to the preview showing its start page, over several fresh processes. Then it
+// measures a page switch inside one process: its time and how many frames the window paints for it.
+//
+//   app_startup_bench [runs]            prints the figures (5 runs by default; CORVELLE_BENCH_VERBOSE=1
+//                                       keeps the measured processes' messages)
+//   app_startup_bench --show [seconds]  shows the window and keeps it open, to look at it
+//   app_startup_bench --show 10 --play movie.swf     ...and plays a movie (a path or an http address)
+//   app_startup_bench --show 10 --page 1             ...on the second page
+//   app_startup_bench --show 10 --rows 20000         ...with that many rows in both lists
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include "app/ListCtrl.h"
+#include "app/PageDlg.h"
+#include "app/PageHostDlg.h"
+#include "app/PreviewCtrl.h"
+#include "app/WebEngineStart.h"
+#include "res/ResourceIds.h"
+
+extern char** environ;
+
+namespace corvelle {
+namespace {
+
+long long monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// A page with its list's columns and a preview, as the real pages have, and as many rows as asked for.
+class PreviewPage : public CPageDlg {
+public:
+    PreviewPage(unsigned id, int rows) : CPageDlg(id), m_rows(rows) {}
+    CPreviewCtrl preview;
+
+protected:
+    bool OnInitDialog() override {
+        CPageDlg::OnInitDialog();
+        auto* list = GetDlgItem<CListCtrl>(templateId == IDD_WEB_FLASH ? IDC_WEB_LIST : IDC_LOCAL_LIST);
+        list->SetExtendedStyle(list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+        QList<QStringList> rows;
+        if (templateId == IDD_WEB_FLASH) {
+            list->InsertColumn(0, QStringLiteral("Status"), LVCFMT_LEFT, 60);
+            list->InsertColumn(1, QStringLiteral("File Name"), LVCFMT_LEFT, 320);
+            for (int row = 0; row < m_rows; ++row) {
+                rows.append({QStringLiteral("New"), QStringLiteral("movie%1.swf").arg(row)});
+            }
+        } else {
+            list->InsertColumn(0, QStringLiteral("File Name"), LVCFMT_LEFT, 180);
+            list->InsertColumn(1, QStringLiteral("File Size"), LVCFMT_RIGHT, 100);
+            list->InsertColumn(2, QStringLiteral("File Path"), LVCFMT_LEFT, 0);
+            for (int row = 0; row < m_rows; ++row) {
+                const QString name = QStringLiteral("cached%1.swf").arg(row);
+                rows.append({name, QString::number(1000 + row * 37), QStringLiteral("/cache/") + name});
+            }
+        }
+        list->InsertItems(0, rows);
+        preview.CreateOverPlaceholder(IDC_PREVIEW, this);
+        preview.LoadFromResource(IDR_HTML_START);
+        return true;
+    }
+
+private:
+    int m_rows;
+};
+
+// Notes the time of the first paint of a widget, counts its paints, and calls onPaint before each.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* widget, std::function<void()> onFirstPaint = {})
+        : QObject(widget), m_onFirstPaint(std::move(onFirstPaint)) {
+        widget->installEventFilter(this);
+    }
+    long long first = 0;
+    int paints = 0;
+    std::function<void()> onPaint;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (onPaint) {
+                onPaint();
+            }
+            if (first == 0) {
+                first = monotonicNanoseconds();
+                if (m_onFirstPaint) {
+                    // After the paint, so that the frame is complete before anything else runs.
+                    QTimer::singleShot(0, this, m_onFirstPaint);
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onFirstPaint;
+};
+
+struct Options {
+    bool show = false;
+    int seconds = 0;
+    QString movie;
+    int page = 0;
+    int rows = 0;
+};
+
+// Calls back once the view shows the start page.
+void whenStartPageShown(QWebEngineView* view, const std::function<void()>& shown) {
+    if (view->title() == QStringLiteral("Corvelle")) {
+        shown();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(view, &QWebEngineView::titleChanged, view,
+                                   [connection, shown](const QString& title) {
+                                       if (title == QStringLiteral("Corvelle")) {
+                                           QObject::disconnect(*connection);
+                                           shown();
+                                       }
+                                   });
+}
+
+// The measured process: prints "frame <ns>", "page <ns>", then "switch <ns> <blank frames>" on stdout.
+int runChild(int argc, char** argv, const Options& options) {
+    prepareWebEngine();
+    QApplication app(argc, argv);
+    CPageHostDlg host;
+    PreviewPage web(IDD_WEB_FLASH, options.rows);
+    PreviewPage local(IDD_LOCAL_FLASH, options.rows);
+    host.RegisterPage(web, QStringLiteral("Web flash"));
+    host.RegisterPage(local, QStringLiteral("Local flash"));
+    host.SetDialogTitle(QStringLiteral("Corvelle"));
+    host.SetFixedBannerText(QStringLiteral("Corvelle"));
+    host.validateOnSwitch = true;
+
+    PaintWatch* watch = nullptr;
+    const auto selectSecondPage = [&host] {
+        auto* tree = host.GetDlgItem<CTreeCtrl>(IDC_PAGE_TREE);
+        tree->SelectItem(tree->GetNextSiblingItem(tree->GetRootItem()));
+    };
+    // A frame of the window in which neither page shows is a flicker.
+    int blankFrames = 0;
+    const auto measureSwitch = [&] {
+        auto* pageWatch = new PaintWatch(&local);
+        watch->onPaint = [&] { blankFrames += web.isVisible() || local.isVisible() ? 0 : 1; };
+        const long long start = monotonicNanoseconds();
+        selectSecondPage();
+        QTimer::singleShot(500, &host, [&, pageWatch, start] {
+            std::printf("switch %lld %d\n", pageWatch->first - start, blankFrames);
+            std::fflush(stdout);
+            host.EndDialog(IDOK);
+        });
+    };
+    const auto startPageShown = [&] {
+        std::printf("page %lld\n", monotonicNanoseconds());
+        std::fflush(stdout);
+        if (!options.show) {
+            measureSwitch();
+            return;
+        }
+        if (!options.movie.isEmpty()) {
+            web.preview.Navigate(options.movie);
+        }
+        if (options.page == 1) {
+            selectSecondPage();
+        }
+        QTimer::singleShot(options.seconds * 1000, &host, [&host] { host.EndDialog(IDOK); });
+    };
+    // Noted once the first paint is done and flushed to the screen.
+    watch = new PaintWatch(&host, [&] {
+        std::printf("frame %lld\n", monotonicNanoseconds());
+        std::fflush(stdout);
+        whenStartPageShown(web.preview.GetWindow(), startPageShown);
+    });
+    host.DoModal();
+    return 0;
+}
+
+struct Run {
+    double frameMs = 0;
+    double pageMs = 0;
+    double switchMs = 0;
+    int blankFrames = 0;
+};
+
+bool runOnce(const char* program, Run& run) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, channel[0]);
+    if (!qEnvironmentVariableIsSet("CORVELLE_BENCH_VERBOSE")) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    char child[] = "--child";
+    char* arguments[] = {const_cast<char*>(program), child, nullptr};
+    pid_t pid = 0;
+    const long long start = monotonicNanoseconds();
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(channel[1]);
+    if (spawned != 0) {
+        close(channel[0]);
+        return false;
+    }
+    std::string output;
+    char buffer[256];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    long long frame = 0;
+    long long page = 0;
+    long long switched = 0;
+    for (const char* line = output.c_str(); *line != '\0';) {
+        std::sscanf(line, "frame %lld", &frame);
+        std::sscanf(line, "page %lld", &page);
+        std::sscanf(line, "switch %lld %d", &switched, &run.blankFrames);
+        const char* next = std::strchr(line, '\n');
+        line = next != nullptr ? next + 1 : line + std::strlen(line);
+    }
+    run.frameMs = (frame - start) / 1e6;
+    run.pageMs = (page - start) / 1e6;
+    run.switchMs = switched / 1e6;
+    return frame != 0 && page != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void printFigure(const char* what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-40s min %7.1f ms   median %7.1f ms   max %7.1f ms\n", what, values.front(),
+                values[values.size() / 2], values.back());
+}
+
+int runParent(const char* program, int runs) {
+    std::vector<double> frames;
+    std::vector<double> pages;
+    std::vector<double> switches;
+    int blankFrames = 0;
+    for (int run = 0; run < runs; ++run) {
+        Run result;
+        if (!runOnce(program, result)) {
+            std::fprintf(stderr, "run %d failed\n", run + 1);
+            return 1;
+        }
+        frames.push_back(result.frameMs);
+        pages.push_back(result.pageMs);
+        switches.push_back(result.switchMs);
+        blankFrames += result.blankFrames;
+    }
+    std::printf(
+        "%d runs, platform %s\n", runs,
+        qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM").constData() : "default");
+    printFigure("start to the host's first frame", frames);
+    printFigure("start to the start page shown", pages);
+    printFigure("page switch to the new page's paint", switches);
+    std::printf("%-40s %d in %d switches\n", "frames without a page during a switch", blankFrames, runs);
+    return 0;
+}
+
+}  // namespace
+}  // namespace corvelle
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    corvelle::Options options;
+    for (int index = 1; index < argc; ++index) {
+        const std::string argument = argv[index];
+        if (argument == "--child") {
+            return corvelle::runChild(argc, argv, options);
+        }
+        if (argument == "--show") {
+            options.show = true;
+            options.seconds = index + 1 < argc ? std::atoi(argv[++index]) : 30;
+        } else if (argument == "--play" && index + 1 < argc) {
+            options.movie = QString::fromLocal8Bit(argv[++index]);
+        } else if (argument == "--page" && index + 1 < argc) {
+            options.page = std::atoi(argv[++index]);
+        } else if (argument == "--rows" && index + 1 < argc) {
+            options.rows = std::atoi(argv[++index]);
+        }
+    }
+    if (options.show) {
+        return corvelle::runChild(argc, argv, options);
+    }
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    char program[4096];
+    const ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    if (length <= 0) {
+        return 1;
+    }
+    program[length] = '\0';
+    return corvelle::runParent(program, runs);
+}

@@ -1,0 +1,406 @@
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include "app/PageDlg.h"
+#include "app/PreviewCtrl.h"
+#include "app/PreviewScheme.h"
+#include "res/ResourceIds.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestData.h"
+
+namespace corvelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int PAGE_TIMEOUT_MS = 30000;
+constexpr int MOVIE_TIMEOUT_MS = 60000;
+
+// The smallest movie that shows something: a 400 x 400 stage whose background is red, one frame.
+std::string redMovie() {
+    std::string movie("FWS\x06", 4);
+    movie += std::string(4, '\0');  // the file's length, filled in below
+    // The stage rectangle in twips: 14-bit fields 0, 8000, 0, 8000 after a 5-bit field size.
+    const unsigned char stage[] = {0x70, 0x00, 0x0f, 0xa0, 0x00, 0x00, 0xfa, 0x00};
+    movie.append(reinterpret_cast<const char*>(stage), sizeof stage);
+    movie += std::string("\x00\x0c\x01\x00", 4);      // 12 frames a second, one frame
+    movie += std::string("\x43\x02\xff\x00\x00", 5);  // the background colour: red
+    movie += std::string("\x40\x00\x00\x00", 4);      // show the frame; end
+    const auto length = static_cast<quint32>(movie.size());
+    for (int byte = 0; byte < 4; ++byte) {
+        movie[static_cast<size_t>(4 + byte)] = static_cast<char>((length >> (8 * byte)) & 0xff);
+    }
+    return movie;
+}
+
+std::string gzip(const std::string& bytes) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// True once most of the centre of the view is red, which only a playing movie paints.
+bool showsRed(QWidget* view) {
+    const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect centre(image.width() / 2 - 10, image.height() / 2 - 10, 20, 20);
+    int red = 0;
+    for (int y = centre.top(); y <= centre.bottom(); ++y) {
+        for (int x = centre.left(); x <= centre.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            red += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60 ? 1 : 0;
+        }
+    }
+    return red > centre.width() * centre.height() * 9 / 10;
+}
+
+QString movieToken(const QWebEngineView* view) {
+    return QUrlQuery(view->url()).queryItemValue(QStringLiteral("movie"));
+}
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(page.Create(IDD_WEB_FLASH, nullptr));
+        page.resize(page.size() * 1);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    }
+
+    // A preview showing the start page.
+    void startPreview() {
+        ASSERT_TRUE(preview.CreateOverPlaceholder(IDC_PREVIEW, &page));
+        ASSERT_TRUE(loads([&] { ASSERT_TRUE(preview.LoadFromResource(IDR_HTML_START)); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view()->title() == QStringLiteral("Corvelle"); }, PAGE_TIMEOUT_MS));
+    }
+
+    QWebEngineView* view() const { return preview.GetWindow(); }
+
+    // Runs the step and waits for the page load it starts.
+    bool loads(const std::function<void()>& step) {
+        QSignalSpy finished(view(), &QWebEngineView::loadFinished);
+        step();
+        return finished.wait(PAGE_TIMEOUT_MS) && finished.last().at(0).toBool();
+    }
+
+    void play(const QString& address) {
+        ASSERT_TRUE(loads([&] { preview.Navigate(address); })) << address.toStdString();
+        ASSERT_FALSE(movieToken(view()).isEmpty());
+    }
+
+    // Runs a script in the page on show and returns what it returns.
+    QVariant script(const QString& code) {
+        auto result = std::make_shared<std::pair<bool, QVariant>>();
+        view()->page()->runJavaScript(code, [result](const QVariant& value) { *result = {true, value}; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result->first; }, PAGE_TIMEOUT_MS)) << code.toStdString();
+        return result->second;
+    }
+
+    // What the page gets for an address of its own origin: "status:length", or "error".
+    QString fetch(const QString& address) {
+        return script(QStringLiteral("(function (address) {"
+                                     "  try {"
+                                     "    const request = new XMLHttpRequest();"
+                                     "    request.open('GET', address, false);"
+                                     "    request.overrideMimeType('text/plain; charset=x-user-defined');"
+                                     "    request.send();"
+                                     "    return request.status + ':' + request.responseText.length;"
+                                     "  } catch (e) { return 'error'; }"
+                                     "})('%1')")
+                          .arg(address))
+            .toString();
+    }
+
+    CPageDlg page{IDD_WEB_FLASH};
+    CPreviewCtrl preview;
+};
+
+TEST_F(Preview, TakesThePlaceholdersPlaceSizeAndId) {
+    QWidget* placeholder = page.GetDlgItem(IDC_PREVIEW);
+    ASSERT_NE(placeholder, nullptr);
+    const QRect place = placeholder->geometry();
+    ASSERT_TRUE(preview.CreateOverPlaceholder(IDC_PREVIEW, &page));
+    ASSERT_NE(view(), nullptr);
+    EXPECT_EQ(page.GetDlgItem(IDC_PREVIEW), view());
+    EXPECT_EQ(view()->geometry(), place);
+    EXPECT_EQ(view()->parentWidget(), &page);
+    EXPECT_TRUE(view()->isVisible());
+    for (const QLabel* label : page.findChildren<QLabel*>()) {
+        EXPECT_NE(label->text(), QStringLiteral("Static"));
+    }
+    EXPECT_TRUE(QWebEngineProfile::defaultProfile()->isOffTheRecord());
+}
+
+TEST_F(Preview, WithoutAPlaceholderOrAWindowDoesNothing) {
+    const auto children = page.findChildren<QWidget*>();
+    EXPECT_FALSE(preview.CreateOverPlaceholder(4242, &page));
+    EXPECT_EQ(page.findChildren<QWidget*>(), children);
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_FALSE(preview.LoadFromResource(IDR_HTML_START));
+    preview.Navigate(QStringLiteral("http://127.0.0.1/movie.swf"));
+    preview.Navigate(QStringLiteral("/tmp/movie.swf"));
+    EXPECT_EQ(view(), nullptr);
+}
+
+TEST_F(Preview, StartsOnTheBuiltInPage) {
+    startPreview();
+    EXPECT_EQ(view()->url(), QUrl(QStringLiteral("corvelle://res/132")));
+    EXPECT_FALSE(preview.LoadFromResource(999));
+    EXPECT_EQ(view()->url(), QUrl(QStringLiteral("corvelle://res/132")));
+}
+
+// The page's window goes, taking the view with it; the preview object stays and is destroyed later
+// without deleting the view a second time.
+TEST_F(Preview, OutlivesItsWindow) {
+    startPreview();
+    page.DestroyWindow();
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_FALSE(preview.LoadFromResource(IDR_HTML_START));
+    preview.Navigate(QStringLiteral("http://127.0.0.1/movie.swf"));
+}
+
+TEST_F(Preview, FindsThePlayerBesideTheProgram) {
+    const QDir player(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/corvelle/player"));
+    EXPECT_TRUE(player.exists(QStringLiteral("ruffle.js")));
+    EXPECT_FALSE(player.entryList({QStringLiteral("*.wasm")}, QDir::Files).isEmpty());
+}
+
+// Addresses the preview cannot play leave it as it is: the next page it loads is the movie's, and it
+// never went anywhere between.
+TEST_F(Preview, IgnoresAddressesItCannotPlay) {
+    startPreview();
+    test::TempDir folder;
+    test::writeFile(folder / "red.swf", redMovie());
+    QSignalSpy addresses(view(), &QWebEngineView::urlChanged);
+    for (const char* address :
+         {"", "javascript:alert(1)", "file:///etc/hostname", "data:text/html,<p>hello</p>",
+          "ftp://127.0.0.1/movie.swf", "movie.swf", "about:blank", "http://", "mailto:someone@example.org",
+          "C:\\movies\\movie.swf"}) {
+        preview.Navigate(QString::fromUtf8(address));
+    }
+    play(QString::fromStdString((folder / "red.swf").string()));
+    ASSERT_GE(addresses.count(), 1);
+    for (const QList<QVariant>& change : addresses) {
+        const QUrl url = change.at(0).toUrl();
+        EXPECT_EQ(url.scheme(), QStringLiteral("corvelle")) << url.toString().toStdString();
+        EXPECT_EQ(url.host(), QStringLiteral("player")) << url.toString().toStdString();
+    }
+}
+
+enum class Source { Loopback, LocalFile };
+
+struct MovieCase {
+    const char* name;
+    Source source;
+    bool shared;  // the red movie of the shared test data, not our own
+};
+
+class PlayingMovie : public Preview, public ::testing::WithParamInterface<MovieCase> {};
+
+TEST_P(PlayingMovie, PaintsItsPixels) {
+    const MovieCase& c = GetParam();
+    std::string movie = redMovie();
+    if (c.shared) {
+        CORVELLE_REQUIRE_SHARED_TESTDATA();
+        movie = test::readFile(test::sharedTestData() / "movies" / "ruffle-simple-red-background.swf");
+        ASSERT_FALSE(movie.empty());
+    }
+    startPreview();
+    ASSERT_FALSE(showsRed(view()));
+
+    test::TempDir folder;
+    test::LoopbackServer server;
+    QString address;
+    if (c.source == Source::Loopback) {
+        server.http().set_keep_alive_timeout(1);
+        server.http().Get("/movies/red.swf", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(movie, "application/x-shockwave-flash");
+        });
+        server.start();
+        address = QString::fromStdString(server.url("/movies/red.swf"));
+    } else {
+        test::writeFile(folder / "movies" / "red.swf", movie);
+        address = QString::fromStdString((folder / "movies" / "red.swf").string());
+    }
+    play(address);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsRed(view()); }, MOVIE_TIMEOUT_MS))
+        << "the movie from " << address.toStdString() << " never painted red";
+    EXPECT_EQ(
+        QUrlQuery(view()->url()).queryItemValue(QStringLiteral("base"), QUrl::FullyDecoded),
+        c.source == Source::Loopback
+            ? QString::fromStdString(server.url("/movies/"))
+            : QUrl::fromLocalFile(QString::fromStdString((folder / "movies").string()) + QLatin1Char('/'))
+                  .toString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PlayingMovie,
+                         ::testing::Values(MovieCase{"FromLoopback", Source::Loopback, false},
+                                           MovieCase{"FromLocalFile", Source::LocalFile, false},
+                                           MovieCase{"SharedFromLoopback", Source::Loopback, true},
+                                           MovieCase{"SharedFromLocalFile", Source::LocalFile, true}),
+                         [](const ::testing::TestParamInfo<MovieCase>& testInfo) {
+                             return std::string(testInfo.param.name);
+                         });
+
+// The web server the fetch cases talk to.
+class MovieServer {
+public:
+    MovieServer() : m_movie(redMovie()) {
+        auto& http = m_server.http();
+        http.Get("/movies/red.swf", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(m_movie, "application/x-shockwave-flash");
+        });
+        http.Get(R"(/redirect/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            const int left = std::stoi(request.matches[1]);
+            response.set_redirect(left > 1 ? "/redirect/" + std::to_string(left - 1) : "/movies/red.swf");
+        });
+        http.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("not here", "text/plain");
+        });
+        http.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("file:///etc/hostname");
+        });
+        http.Get("/gzip", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Encoding", "gzip");
+            response.set_content(gzip(m_movie), "application/x-shockwave-flash");
+        });
+        http.Get("/truncated", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(m_movie.size() + 100, "application/x-shockwave-flash",
+                                          [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset == 0) {
+                                                  sink.write(m_movie.data(), m_movie.size());
+                                              }
+                                              return offset == 0;
+                                          });
+        });
+        // The preview's connections stay open; the server waits for them only briefly when it stops.
+        http.set_keep_alive_timeout(1);
+        m_server.start();
+    }
+
+    QString url(const std::string& path) const { return QString::fromStdString(m_server.url(path)); }
+    size_t movieSize() const { return m_movie.size(); }
+
+private:
+    std::string m_movie;
+    test::LoopbackServer m_server;
+};
+
+struct FetchCase {
+    const char* path;
+    bool served;
+};
+
+class WebMovie : public Preview, public ::testing::WithParamInterface<FetchCase> {};
+
+// What the player page receives for a web movie: its bytes, after at most 20 redirects to the web, or
+// an error.
+TEST_P(WebMovie, ReachesThePlayerOnlyWhenItWasFetchedWhole) {
+    MovieServer server;
+    startPreview();
+    play(server.url(GetParam().path));
+    const QString expected =
+        GetParam().served ? QStringLiteral("200:%1").arg(server.movieSize()) : QStringLiteral("error");
+    EXPECT_EQ(fetch(QStringLiteral("movie/") + movieToken(view())), expected) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, WebMovie,
+                         ::testing::Values(FetchCase{"/movies/red.swf", true}, FetchCase{"/redirect/3", true},
+                                           FetchCase{"/redirect/20", true}, FetchCase{"/redirect/21", false},
+                                           FetchCase{"/gzip", true}, FetchCase{"/missing", false},
+                                           FetchCase{"/to-file", false}, FetchCase{"/truncated", false}));
+
+// The player page reaches the movie it plays and the player's own files, and nothing else: no other
+// token, no path outside the player's files, no local file, no other origin, no window.
+TEST_F(Preview, ServesThePlayerPageNothingButItsMovie) {
+    MovieServer server;
+    startPreview();
+    test::TempDir folder;
+    test::writeFile(folder / "red.swf", redMovie());
+    play(server.url("/movies/red.swf"));
+    const QString earlier = movieToken(view());
+    play(QString::fromStdString((folder / "red.swf").string()));
+    const QString current = movieToken(view());
+    ASSERT_NE(earlier, current);
+
+    EXPECT_EQ(fetch(QStringLiteral("movie/") + current), QStringLiteral("200:%1").arg(server.movieSize()));
+    EXPECT_TRUE(fetch(QStringLiteral("ruffle/ruffle.js")).startsWith(QStringLiteral("200:")));
+    for (const QString& address :
+         {QStringLiteral("movie/") + earlier, QStringLiteral("movie/0123456789abcdef0123456789abcdef"),
+          QStringLiteral("ruffle/../../../../etc/hostname"),
+          QStringLiteral("ruffle/%2e%2e%2f%2e%2e%2fetc%2fhostname"), QStringLiteral("ruffle/"),
+          QStringLiteral("file:///etc/hostname"),
+          QString::fromStdString("file://" + (folder / "red.swf").string()),
+          QStringLiteral("corvelle://res/132")}) {
+        EXPECT_EQ(fetch(address), QStringLiteral("error")) << address.toStdString();
+    }
+    EXPECT_EQ(script(QStringLiteral("window.open('https://corvelle.example.org/') === null")).toBool(), true);
+
+    // A page cannot take the preview to a local file either.
+    QSignalSpy addresses(view(), &QWebEngineView::urlChanged);
+    script(QStringLiteral("location.href = 'file:///etc/hostname'; 0"));
+    play(server.url("/movies/red.swf"));
+    for (const QList<QVariant>& change : addresses) {
+        EXPECT_EQ(change.at(0).toUrl().scheme(), QStringLiteral("corvelle"));
+    }
+}
+
+// Going elsewhere while a movie still arrives abandons its transfer: the server sees the connection go.
+TEST_F(Preview, AbandonsAMovieThatIsStillArriving) {
+    std::atomic<bool> started = false;
+    std::atomic<bool> abandoned = false;
+    test::LoopbackServer server;
+    server.http().Get("/slow.swf", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/x-shockwave-flash",
+                                              [&](size_t, httplib::DataSink& sink) {
+                                                  started = sink.write("FWS", 3);
+                                                  for (int tick = 0; tick < 400; ++tick) {
+                                                      std::this_thread::sleep_for(25ms);
+                                                      if (!sink.write(" ", 1)) {
+                                                          abandoned = true;
+                                                          break;
+                                                      }
+                                                  }
+                                                  return false;
+                                              });
+    });
+    server.http().set_keep_alive_timeout(1);
+    server.start();
+    startPreview();
+    preview.Navigate(QString::fromStdString(server.url("/slow.swf")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, PAGE_TIMEOUT_MS));
+    ASSERT_TRUE(loads([&] { preview.LoadFromResource(IDR_HTML_START); }));
+    EXPECT_EQ(view()->url(), QUrl(QStringLiteral("corvelle://res/132")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return abandoned.load(); }, PAGE_TIMEOUT_MS));
+}
+
+}  // namespace
+}  // namespace corvelle
