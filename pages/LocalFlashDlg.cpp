@@ -100,7 +100,7 @@ CopyResult CopyMovie(const QByteArray& source, const QByteArray& destination) {
         message += (message.empty() ? u"" : u"\n") + ansiToWide(reason);
     }
     showAppMessage(message);
-    return {CopyOutcome::Failed, reason};
+    return {CopyOutcome::Failed, {}};
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 // Each run builds the main window with a first page and the Local flash page, clicks the "Local flash" label
 // and times until the page's list, filled, has painted; then `CLI cache CACHE` runs as a process, timed from
 // its start to its end. The two alternate, warm, after one run of each that is not counted. The last run
-// then pages through the list with PageDown and PageUp and times each page from the key to the repaint.
+// then pages through the list with PageDown and PageUp and times each page from the key to the repaint, and
+// runs Save All three times into one folder, timing each and noting the resident memory after each.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -32,6 +36,8 @@
 #include "app/WebEngineStart.h"
 #include "bench/pages/BenchSupport.h"
 #include "pages/LocalFlashDlg.h"
+#include "platform/dialogs/AppMessageBox.h"
+#include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 
 extern char** environ;
@@ -82,19 +88,74 @@ private:
     bool m_seenRows = false;
 };
 
-struct Paging {
+struct LastRound {
     std::vector<double> pageMs;
     int rowsPerPage = 0;
     int pagesWithoutPaint = 0;
+    long residentBeforeKiB = 0;
+    std::vector<double> saveAllSeconds;
+    std::vector<long> residentAfterKiB;
+    size_t saved = 0;
+    int messages = 0;
 };
 
+// Answers Save All's folder chooser and counts the messages shown.
+class FolderAnswer : public Dialogs {
+public:
+    explicit FolderAnswer(QString folder) : m_folder(std::move(folder)) {}
+    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString existingFolder(QWidget*, const QString&) override { return m_folder; }
+    void message(QWidget*, const QString&, const QString&, Icon) override { ++messages; }
+    int messages = 0;
+
+private:
+    QString m_folder;
+};
+
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
+        }
+    }
+    return -1;
+}
+
+void saveAllRepeatedly(CLocalFlashDlg& page, LastRound& round) {
+    char pattern[] = "/tmp/corvelle-saved-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        return;
+    }
+    FolderAnswer answer(QString::fromLocal8Bit(pattern));
+    setDialogs(&answer);
+    const AppMessageHandler previous = showApplicationMessagesIn(&page);
+    round.residentBeforeKiB = residentKiB();
+    for (int run = 0; run < 3; ++run) {
+        const long long start = monotonicNanoseconds();
+        page.GetDlgItem<QAbstractButton>(IDC_LOCAL_SAVE_ALL)->click();
+        round.saveAllSeconds.push_back(millisecondsSince(start) / 1000);
+        round.residentAfterKiB.push_back(residentKiB());
+    }
+    setAppMessageHandler(previous);
+    setDialogs(nullptr);
+    round.messages = answer.messages;
+    std::error_code ignored;
+    for (auto entry = std::filesystem::directory_iterator(pattern, ignored);
+         entry != std::filesystem::directory_iterator(); ++entry) {
+        ++round.saved;
+    }
+    std::filesystem::remove_all(pattern, ignored);
+}
+
 // PageDown from the top, then End and PageUp, each key timed until the list has repainted.
-void pageThrough(CListCtrl& list, ListPaints& paints, Paging& paging) {
+void pageThrough(CListCtrl& list, ListPaints& paints, LastRound& round) {
     constexpr int PAGES = 500;
     list.setFocus(Qt::OtherFocusReason);
     QTest::keyClick(&list, Qt::Key_Home);
     QCoreApplication::processEvents();
-    paging.rowsPerPage = list.viewport()->height() / list.verticalHeader()->defaultSectionSize();
+    round.rowsPerPage = list.viewport()->height() / list.verticalHeader()->defaultSectionSize();
     const auto timedKey = [&](Qt::Key key) {
         const int before = paints.paints;
         const long long start = monotonicNanoseconds();
@@ -103,9 +164,9 @@ void pageThrough(CListCtrl& list, ListPaints& paints, Paging& paging) {
             QCoreApplication::processEvents();
         }
         if (paints.paints == before) {
-            ++paging.pagesWithoutPaint;
+            ++round.pagesWithoutPaint;
         }
-        paging.pageMs.push_back(millisecondsSince(start));
+        round.pageMs.push_back(millisecondsSince(start));
     };
     for (int page = 0; page < PAGES; ++page) {
         timedKey(Qt::Key_PageDown);
@@ -119,7 +180,7 @@ void pageThrough(CListCtrl& list, ListPaints& paints, Paging& paging) {
 
 // One showing of the page in a fresh main window. Returns the milliseconds from the click on the label to
 // the full list painted, or -1.
-double showPage(int* rows, Paging* paging) {
+double showPage(int* rows, LastRound* last) {
     CPageHostDlg host;
     CPageDlg first(IDD_WEB_FLASH);
     CLocalFlashDlg local;
@@ -144,8 +205,9 @@ double showPage(int* rows, Paging* paging) {
             painted.exec();
             auto* list = local.GetDlgItem<CListCtrl>(IDC_LOCAL_LIST);
             *rows = list->GetItemCount();
-            if (paging != nullptr) {
-                pageThrough(*list, paints, *paging);
+            if (last != nullptr) {
+                pageThrough(*list, paints, *last);
+                saveAllRepeatedly(local, *last);
             }
         }
         host.EndDialog(IDOK);
@@ -192,9 +254,9 @@ int run(const std::string& cache, const std::string& cli, int runs) {
     int rows = 0;
     std::vector<double> page;
     std::vector<double> command;
-    Paging paging;
+    LastRound last;
     for (int round = 0; round <= runs; ++round) {
-        const double shown = showPage(&rows, round == runs ? &paging : nullptr);
+        const double shown = showPage(&rows, round == runs ? &last : nullptr);
         const double listed = runCli(cli, cache);
         if (shown < 0 || listed < 0) {
             std::printf("round %d failed: page %.1f ms, %s cache %.1f ms\n", round, shown, cli.c_str(),
@@ -218,8 +280,19 @@ int run(const std::string& cache, const std::string& cli, int runs) {
     std::printf(
         "paging: %zu pages of %d rows, key to repaint: median %.2f ms, 95%% %.2f ms, max %.2f ms; "
         "%d keys without a repaint\n",
-        paging.pageMs.size(), paging.rowsPerPage, median(paging.pageMs), percentile(paging.pageMs, 0.95),
-        *std::max_element(paging.pageMs.begin(), paging.pageMs.end()), paging.pagesWithoutPaint);
+        last.pageMs.size(), last.rowsPerPage, median(last.pageMs), percentile(last.pageMs, 0.95),
+        *std::max_element(last.pageMs.begin(), last.pageMs.end()), last.pagesWithoutPaint);
+    std::printf("Save All into one folder, 3 times: %zu files there, %d messages; seconds:", last.saved,
+                last.messages);
+    for (const double seconds : last.saveAllSeconds) {
+        std::printf(" %.2f", seconds);
+    }
+    std::printf("; resident memory %.1f MiB before, after each:",
+                static_cast<double>(last.residentBeforeKiB) / 1024);
+    for (const long kib : last.residentAfterKiB) {
+        std::printf(" %.1f", static_cast<double>(kib) / 1024);
+    }
+    std::printf(" MiB\n");
     return 0;
 }
 

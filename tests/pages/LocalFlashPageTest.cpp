@@ -358,9 +358,9 @@ TEST_F(LocalFlashPage, ClickPreviewsAndSaveCopiesTheLastSelectedRow) {
     });
 }
 
-// Moving the selection with the keyboard previews nothing: the preview stays on its start page until a
-// click, and the only movie it ever loads is the clicked one.
-TEST_F(LocalFlashPage, KeyboardSelectionDoesNotPreview) {
+// Moving the selection with the keyboard previews nothing, nor does a click that leaves no row selected: the
+// preview stays on its start page, and the only movie it ever loads is the one of the clicked row.
+TEST_F(LocalFlashPage, OnlyAClickOnARowPreviews) {
     for (int n = 0; n < 4; ++n) {
         cacheMovie("C/X/k" + std::to_string(n) + ".swf", 200 + n);
     }
@@ -372,6 +372,12 @@ TEST_F(LocalFlashPage, KeyboardSelectionDoesNotPreview) {
             flushEvents();
         }
         EXPECT_EQ(list()->GetSelectedCount(), 1);
+        const QRect lastRow = list()->visualRect(list()->model()->index(3, 0));
+        ASSERT_LT(lastRow.bottom() + 10, list()->viewport()->height());
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          lastRow.center() + QPoint(0, 10 + lastRow.height()));
+        flushEvents();
+        EXPECT_EQ(list()->GetSelectedCount(), 0);
         EXPECT_EQ(view()->url(), START_PAGE);
 
         EXPECT_EQ(previewAfter([&] { clickRow(0); }), served(200));
