@@ -1,0 +1,244 @@
+#include "pages/LocalFlashDlg.h"
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProgressDialog>
+
+#include "app/ListCtrl.h"
+#include "pages/cachescan/CacheScanner.h"
+#include "pages/cachescan/CopyFlashFile.h"
+#include "pages/cachescan/FlashFileRows.h"
+#include "platform/AppMessage.h"
+#include "platform/FileError.h"
+#include "platform/Text.h"
+#include "platform/dialogs/Dialogs.h"
+#include "res/ResourceIds.h"
+
+namespace corvelle {
+namespace {
+
+constexpr int NAME_COLUMN = 0;
+constexpr int SIZE_COLUMN = 1;
+constexpr int PATH_COLUMN = 2;
+
+// The widest a movie's name is shown in the progress dialog; longer names lose their middle.
+constexpr int PROGRESS_NAME_WIDTH = 360;
+
+QString readable(std::string_view bytes) {
+    return QString::fromStdU16String(ansiToWide(bytes));
+}
+
+std::filesystem::path pathOf(const QByteArray& bytes) {
+    return std::filesystem::path(bytes.toStdString());
+}
+
+// The row that the list gives last when asked for its selected rows one after the other: with several
+// selected, the one with the highest index (the lowest on screen); -1 when none is selected.
+int LastSelectedRow(const CListCtrl& list) {
+    int row = -1;
+    for (int count = list.GetSelectedCount(); count > 0; --count) {
+        row = list.GetNextSelected(row);
+    }
+    return row;
+}
+
+// CopyFlashFile raises its message before it hands back the reason. While it runs its message is held
+// here, so that the user gets one box with both.
+class HeldAppMessage {
+public:
+    HeldAppMessage()
+        : m_previous(setAppMessageHandler([this](std::u16string_view text) { m_text = text; })) {}
+    ~HeldAppMessage() { setAppMessageHandler(std::move(m_previous)); }
+    HeldAppMessage(const HeldAppMessage&) = delete;
+    HeldAppMessage& operator=(const HeldAppMessage&) = delete;
+
+    const std::u16string& text() const { return m_text; }
+
+private:
+    std::u16string m_text;
+    AppMessageHandler m_previous;
+};
+
+enum class CopyOutcome {
+    Copied,
+    Failed,     // a file could not be opened or created; the user was told
+    Abandoned,  // reading or writing failed once both were open; the caller tells the user
+};
+
+struct CopyResult {
+    CopyOutcome outcome;
+    std::string error;  // for Abandoned: the file and the reason
+};
+
+// Copies one movie. When a file cannot be opened or created, the application's message says so, with the
+// file and the reason on the line below.
+CopyResult CopyMovie(const QByteArray& source, const QByteArray& destination) {
+    std::string reason;
+    std::u16string message;
+    {
+        HeldAppMessage held;
+        try {
+            if (CopyFlashFile(pathOf(source), pathOf(destination), &reason)) {
+                return {CopyOutcome::Copied, {}};
+            }
+        } catch (const FileError& error) {
+            return {CopyOutcome::Abandoned, error.what()};
+        }
+        message = held.text();
+    }
+    if (!reason.empty()) {
+        message += (message.empty() ? u"" : u"\n") + ansiToWide(reason);
+    }
+    showAppMessage(message);
+    return {CopyOutcome::Failed, {}};
+}
+
+}  // namespace
+
+CLocalFlashDlg::CLocalFlashDlg(QWidget* parent) : CPageDlg(IDD_LOCAL_FLASH, parent) {}
+
+void CLocalFlashDlg::DoDataExchange(CDataExchange& dx) {
+    CPageDlg::DoDataExchange(dx);
+    DDX_Control(dx, IDC_LOCAL_LIST, m_list);
+}
+
+bool CLocalFlashDlg::OnInitDialog() {
+    CPageDlg::OnInitDialog();
+
+    m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    m_list->InsertColumn(NAME_COLUMN, QStringLiteral("File Name"), LVCFMT_LEFT, 180);
+    m_list->InsertColumn(SIZE_COLUMN, QStringLiteral("File Size"), LVCFMT_RIGHT, 100);
+    m_list->InsertColumn(PATH_COLUMN, QStringLiteral("File Path"), LVCFMT_LEFT, 0);
+
+    connect(m_list, &CListCtrl::mouseClicked, this, &CLocalFlashDlg::OnClickFlashList);
+    if (auto* save = GetDlgItem<QAbstractButton>(IDC_LOCAL_SAVE)) {
+        connect(save, &QAbstractButton::clicked, this, &CLocalFlashDlg::OnSave);
+    }
+    if (auto* saveAll = GetDlgItem<QAbstractButton>(IDC_LOCAL_SAVE_ALL)) {
+        connect(saveAll, &QAbstractButton::clicked, this, &CLocalFlashDlg::OnSaveAll);
+    }
+
+    FillList();
+
+    // The preview is there even when no cache folder was found: the start page in place of a bare
+    // placeholder.
+    m_preview.CreateOverPlaceholder(IDC_PREVIEW, this);
+    m_preview.LoadFromResource(IDR_HTML_START);
+    return true;
+}
+
+void CLocalFlashDlg::FillList() {
+    const CacheFolderLocation location = LocateCacheFolder();
+    if (!location.located) {
+        return;
+    }
+    FlashFileRows rows;
+    ScanCacheFolder(location.path, rows);
+
+    QList<QStringList> texts;
+    texts.reserve(static_cast<qsizetype>(rows.rowCount()));
+    rows.forEachRow([&texts](const FlashFileRows::Row& row) {
+        texts.append({readable(row[NAME_COLUMN]), readable(row[SIZE_COLUMN]), readable(row[PATH_COLUMN])});
+    });
+    // One insertion for all rows: the list lays out and repaints once.
+    m_list->InsertItems(0, texts);
+    int index = 0;
+    rows.forEachRow([this, &index](const FlashFileRows::Row& row) {
+        m_list->SetItemBytes(index, NAME_COLUMN, QByteArray::fromStdString(row[NAME_COLUMN]));
+        m_list->SetItemBytes(index, PATH_COLUMN, QByteArray::fromStdString(row[PATH_COLUMN]));
+        ++index;
+    });
+}
+
+void CLocalFlashDlg::OnClickFlashList() {
+    const int row = LastSelectedRow(*m_list);
+    const QByteArray path = row >= 0 ? m_list->GetItemBytes(row, PATH_COLUMN) : QByteArray();
+    if (path.isEmpty()) {
+        return;
+    }
+    // A cache folder given as a relative path lists relative paths; the preview wants the whole path.
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(pathOf(path), error);
+    m_preview.NavigateToFile(error ? pathOf(path) : file);
+}
+
+void CLocalFlashDlg::OnSave() {
+    if (m_list->GetSelectedCount() == 0) {
+        dialogs().message(this, QStringLiteral("Please select a file to save"), QStringLiteral("Warning"),
+                          Dialogs::Icon::Error);
+        return;
+    }
+    const QByteArray source = m_list->GetItemBytes(LastSelectedRow(*m_list), PATH_COLUMN);
+    const QString chosen =
+        dialogs().saveFileName(this, QStringLiteral("Save as  (*.swf)"), QStringLiteral("SWF"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const CopyResult result = CopyMovie(source, QFile::encodeName(chosen));
+    if (result.outcome == CopyOutcome::Abandoned) {
+        showAppMessage(ansiToWide(result.error));
+    }
+}
+
+void CLocalFlashDlg::OnSaveAll() {
+    const QString folder = dialogs().existingFolder(this, QStringLiteral("Select Add Folder."));
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    const int count = m_list->GetItemCount();
+    if (count == 0) {
+        return;
+    }
+
+    // The dialog shows when the copies have run for the delay, not by its own clock: shown from a timer while
+    // a failure's message box is open, it would block that box.
+    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, count, this);
+    progress.setWindowTitle(QStringLiteral("Save All"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(std::numeric_limits<int>::max());
+    QElapsedTimer running;
+    running.start();
+    for (int row = 0; row < count; ++row) {
+        const QString name = progress.fontMetrics().elidedText(m_list->GetItemText(row, NAME_COLUMN),
+                                                               Qt::ElideMiddle, PROGRESS_NAME_WIDTH);
+        progress.setLabelText(QStringLiteral("Copying %1 of %2: %3").arg(row + 1).arg(count).arg(name));
+        progress.setValue(row);
+        if (!progress.isVisible() && running.elapsed() >= m_progressDelay) {
+            progress.show();
+        }
+        if (progress.isVisible()) {
+            // The dialog repaints, and the user's Cancel arrives, between two movies.
+            QCoreApplication::processEvents();
+        }
+        if (progress.wasCanceled()) {
+            return;
+        }
+        // The separator goes in even after a folder that ends with one: "//" names the same folder.
+        const QByteArray destination = folderBytes + '/' + m_list->GetItemBytes(row, NAME_COLUMN);
+        const CopyResult result = CopyMovie(m_list->GetItemBytes(row, PATH_COLUMN), destination);
+        if (result.outcome == CopyOutcome::Abandoned) {
+            progress.hide();
+            showAppMessage(
+                ansiToWide(result.error) +
+                QStringLiteral("\nSave All stopped at movie %1 of %2; the movies after it were not "
+                               "copied.")
+                    .arg(row + 1)
+                    .arg(count)
+                    .toStdU16String());
+            return;
+        }
+    }
+}
+
+}  // namespace corvelle

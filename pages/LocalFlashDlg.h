@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+
+#include "app/PageDlg.h"
+#include "app/PreviewCtrl.h"
+
+namespace corvelle {
+
+class CListCtrl;
+
+// The "Local flash" page: the movies in the browser's cache folder, listed once when the page is first
+// shown (name, size, and the full path in a column that is closed until the user drags it open), a preview
+// of the movie the user clicks, and copies of the selected movie or of every listed movie.
+//
+// Every cell keeps the file system's bytes beside its readable text, so that a movie whose name is not
+// UTF-8 is previewed and copied under its real name.
+class CLocalFlashDlg : public CPageDlg {
+    Q_OBJECT
+
+public:
+    explicit CLocalFlashDlg(QWidget* parent = nullptr);
+
+    // How long a Save All runs before it shows its progress (Copying 3 of 12: name, with Cancel).
+    void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
+
+protected:
+    void DoDataExchange(CDataExchange& dx) override;
+    bool OnInitDialog() override;
+
+private:
+    void OnClickFlashList();
+    void OnSave();
+    void OnSaveAll();
+    void FillList();
+
+    QPointer<CListCtrl> m_list;
+    CPreviewCtrl m_preview;
+    int m_progressDelay = 500;
+};
+
+}  // namespace corvelle
