@@ -1,5 +1,7 @@
 #include "app/PreviewScheme.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,16 +67,27 @@ QByteArray typeOfPlayerFile(const QString& name) {
     return QByteArrayLiteral("text/plain");
 }
 
-// Opens a regular file for reading; null for anything else (a folder, a device or a pipe would stall the
-// engine's reading thread).
-QFile* openRegularFile(const QByteArray& path, QObject* parent) {
+// Opens a regular file for reading and returns its descriptor; -1 for anything else (a folder, a device or
+// a pipe would stall the engine's reading thread), with the reason in problem.
+int openRegularFileDescriptor(const QByteArray& path, QString* problem) {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return nullptr;
+        *problem = qt_error_string(errno);
+        return -1;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        *problem = QStringLiteral("not a regular file");
         ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+QFile* openRegularFile(const QByteArray& path, QObject* parent) {
+    QString problem;
+    const int fd = openRegularFileDescriptor(path, &problem);
+    if (fd < 0) {
         return nullptr;
     }
     auto* file = new QFile(parent);
@@ -231,6 +244,22 @@ QUrl playMovie(const MovieSource& movie, QString* token) {
     if (previewProfile() == nullptr) {
         return QUrl();
     }
+    QUrl player(QStringLiteral("%1://%2/").arg(QLatin1String(PREVIEW_SCHEME), PLAYER_HOST));
+    QUrlQuery query;
+    if (!movie.filePath.isEmpty()) {
+        // A file that is gone or unreadable gets a plain sentence rather than the player's guesses.
+        QString problem;
+        const int fd = openRegularFileDescriptor(movie.filePath, &problem);
+        if (fd < 0) {
+            query.addQueryItem(QStringLiteral("problem"),
+                               QStringLiteral("This movie cannot be shown. %1: %2")
+                                   .arg(QFile::decodeName(movie.filePath), problem));
+            player.setQuery(query);
+            token->clear();
+            return player;
+        }
+        ::close(fd);
+    }
     *token = schemeHandler->add(movie);
     QString base;
     if (!movie.webAddress.isEmpty()) {
@@ -241,10 +270,8 @@ QUrl playMovie(const MovieSource& movie, QString* token) {
         const QByteArray folder = movie.filePath.left(movie.filePath.lastIndexOf('/') + 1);
         base = QUrl::fromLocalFile(QFile::decodeName(folder)).toString(QUrl::FullyEncoded);
     }
-    QUrlQuery query;
     query.addQueryItem(QStringLiteral("movie"), *token);
     query.addQueryItem(QStringLiteral("base"), QString::fromLatin1(QUrl::toPercentEncoding(base)));
-    QUrl player(QStringLiteral("%1://%2/").arg(QLatin1String(PREVIEW_SCHEME), PLAYER_HOST));
     player.setQuery(query);
     return player;
 }

@@ -29,7 +29,8 @@ struct MovieSource {
 };
 
 // Makes the movie playable under a fresh random token and returns the player page's address for it. The
-// scheme serves a movie only under its token, and only to the player page's origin.
+// scheme serves a movie only under its token, and only to the player page's origin. A local file that
+// cannot be opened gets no token: the player page then says why the movie cannot be shown.
 QUrl playMovie(const MovieSource& movie, QString* token);
 // The token serves nothing any more.
 void forgetMovie(const QString& token);

@@ -338,6 +338,19 @@ INSTANTIATE_TEST_SUITE_P(Transfers, WebMovie,
                                            FetchCase{"/gzip", true}, FetchCase{"/missing", false},
                                            FetchCase{"/to-file", false}, FetchCase{"/truncated", false}));
 
+// A cached movie that vanished since it was listed: the preview says so in plain words.
+TEST_F(Preview, SaysWhyALocalMovieCannotBeShown) {
+    startPreview();
+    test::TempDir folder;
+    ASSERT_TRUE(loads([&] { preview.NavigateToFile(folder / "gone.swf"); }));
+    EXPECT_TRUE(movieToken(view()).isEmpty());
+    const QString text = script(QStringLiteral("document.body.innerText")).toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("This movie cannot be shown.")));
+    EXPECT_TRUE(text.contains(QString::fromStdString((folder / "gone.swf").string()) +
+                              QStringLiteral(": No such file or directory")))
+        << text.toStdString();
+}
+
 // The player page reaches the movie it plays and the player's own files, and nothing else: no other
 // token, no path outside the player's files, no local file, no other origin, no window.
 TEST_F(Preview, ServesThePlayerPageNothingButItsMovie) {
