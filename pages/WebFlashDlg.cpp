@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
 
 #include "app/ComboBox.h"
 #include "app/ListCtrl.h"
@@ -157,11 +159,18 @@ void CWebFlashDlg::OnCancel() {
 // ---- Scanning -------------------------------------------------------------------------------------------
 
 void CWebFlashDlg::OnGo() {
-    if (m_scanRunning) {
+    if (m_goHeldByJob) {
         return;  // a press that arrived before the running job disabled "Go"
     }
+    if (m_inJobCall) {
+        // Pressed while a change of the job is carried out (the one that enables "Go"): the job waits for
+        // it to end, so its thread can be joined only afterwards.
+        QTimer::singleShot(0, this, &CWebFlashDlg::OnGo);
+        return;
+    }
     if (m_scanThread.joinable()) {
-        m_scanThread.join();  // the last job, which has ended
+        // The last job: it has enabled "Go" again, its last step, and ends without the window's help.
+        m_scanThread.join();
     }
     {
         const std::lock_guard guard(m_addressLock);
@@ -172,6 +181,7 @@ void CWebFlashDlg::OnGo() {
     }
     m_scanCancel = false;
     m_scanRunning = true;
+    m_goHeldByJob = true;
     m_scanThread = std::thread([this] {
         TransferOptions options;
         options.cancel = &m_scanCancel;
@@ -191,6 +201,7 @@ void CWebFlashDlg::StopScan() {
     // Drops any call the job gave up waiting for.
     m_uiCalls.reset();
     m_scanCancel = false;
+    m_goHeldByJob = false;
 }
 
 std::u16string CWebFlashDlg::scanAddress() const {
@@ -199,12 +210,18 @@ std::u16string CWebFlashDlg::scanAddress() const {
 }
 
 void CWebFlashDlg::onUiThread(std::function<void()> work) {
-    m_uiCalls->call(std::move(work), m_scanCancel);
+    m_uiCalls->call(
+        [this, work = std::move(work)] {
+            const QScopedValueRollback inCall(m_inJobCall, true);
+            work();
+        },
+        m_scanCancel);
 }
 
 void CWebFlashDlg::enableGo(bool enable) {
     flushRows();
     onUiThread([this, enable] {
+        m_goHeldByJob = !enable;
         if (QWidget* go = GetDlgItem(IDC_GO)) {
             go->setEnabled(enable);
         }

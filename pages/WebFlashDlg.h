@@ -86,6 +86,9 @@ private:
     std::atomic<bool> m_scanCancel{false};
     std::unique_ptr<UiThreadCall> m_uiCalls;
     RowEditBatch m_pendingRows;  // the job's thread only
+    // The window's thread only: from Go until the job enables it again; while a job's change runs.
+    bool m_goHeldByJob = false;
+    bool m_inJobCall = false;
     bool m_saving = false;
 };
 

@@ -328,6 +328,45 @@ TEST_P(Scanning, ListsTheMoviesInReverseOrderOfTheSet) {
 // Three movies; and more than the page hands to the list in one step.
 INSTANTIATE_TEST_SUITE_P(Pages, Scanning, ::testing::Values(3, 1500));
 
+// Presses "Go" once, from inside the change that enables it.
+class PressWhenEnabled : public QObject {
+public:
+    explicit PressWhenEnabled(QPushButton* button) : m_button(button) { button->installEventFilter(this); }
+    bool pressed = false;
+    bool scanningAfterThePress = false;
+    std::function<bool()> scanning;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange && m_button->isEnabled() && !pressed) {
+            pressed = true;
+            QTest::mouseClick(m_button, Qt::LeftButton);
+            scanningAfterThePress = scanning();
+        }
+        return false;
+    }
+
+private:
+    QPushButton* m_button;
+};
+
+// The job enables "Go" as its last step; a press at that moment, while the job's thread still runs,
+// starts the next scan.
+TEST_F(WebFlashPage, GoPressedAsSoonAsItIsEnabledScansAgain) {
+    site.add("/site/index.html", test::moviePage({"a.swf"}));
+    run([&] {
+        typeAddress(site.typed("/site/index.html"));
+        PressWhenEnabled press(button(IDC_GO));
+        press.scanning = [&] { return page.IsScanning(); };
+        click(IDC_GO);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return press.pressed; }, SCAN_TIMEOUT_MS));
+        EXPECT_TRUE(press.scanningAfterThePress);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return site.requests("/site/index.html") == 2 && !page.IsScanning(); }, SCAN_TIMEOUT_MS));
+        EXPECT_EQ(list()->GetItemCount(), 1);
+    });
+}
+
 TEST_F(WebFlashPage, EnterInTheAddressBoxStartsNoScan) {
     site.add("/site/index.html", test::moviePage({"a.swf"}));
     run([&] {
