@@ -21,7 +21,7 @@ namespace {
 // A save that ends sooner than this shows no progress window at all.
 constexpr int SHOW_PROGRESS_AFTER_MS = 300;
 constexpr int PROGRESS_UPDATE_MS = 100;
-// The bar of a single movie counts in thousandths of its announced length.
+// Steps of the bar for each movie: thousandths of its announced length.
 constexpr int BAR_STEPS = 1000;
 
 // What the worker and the progress window share.
@@ -94,15 +94,15 @@ void showProgress(QProgressDialog& dialog, QProgressBar& bar, const std::vector<
                                     locale.formattedDataSize(expected))
                          : QStringLiteral("%1 received").arg(locale.formattedDataSize(bytes));
     dialog.setLabelText(text);
-    if (movies.size() > 1) {
-        bar.setRange(0, static_cast<int>(movies.size()));
-        bar.setValue(static_cast<int>(index));
-    } else if (expected > 0) {
-        bar.setRange(0, BAR_STEPS);
-        bar.setValue(static_cast<int>(std::min(bytes, expected) * BAR_STEPS / expected));
-    } else {
+    // The bar runs over all the movies, each taking an equal share, filled as its bytes arrive.
+    const auto count = static_cast<int>(movies.size());
+    if (count == 1 && expected == 0) {
         bar.setRange(0, 0);  // a busy bar: the size is not known
+        return;
     }
+    const int share = expected > 0 ? static_cast<int>(std::min(bytes, expected) * BAR_STEPS / expected) : 0;
+    bar.setRange(0, count * BAR_STEPS);
+    bar.setValue(static_cast<int>(index) * BAR_STEPS + share);
 }
 
 }  // namespace

@@ -54,19 +54,27 @@ QString saveFailureText(const MovieFailure& movie) {
 }
 
 // One message for the whole of a Save All: where it stopped, and which movies were not saved and why.
-QString saveAllFailureText(const DownloadRun& run, const std::vector<MovieFailure>& failures, size_t total) {
+QString saveAllFailureText(const DownloadRun& run, size_t tried, const std::vector<MovieFailure>& failures,
+                           size_t total) {
     QString text;
     if (run.stoppedBy) {
-        text = QStringLiteral("Save All stopped at %1: %2\nIt and the movies after it were not saved.")
+        text = QStringLiteral("Save All stopped at %1: %2")
                    .arg(movieLabel(*run.stoppedBy), run.stoppedBy->reason);
+        const size_t untried = tried - run.saved - run.notSaved.size() - 1;
+        if (untried == 1) {
+            text += QStringLiteral("\nThe movie after it was not saved.");
+        } else if (untried > 1) {
+            text += QStringLiteral("\nThe %1 movies after it were not saved.").arg(untried);
+        }
     }
     if (failures.empty()) {
         return text;
     }
-    if (!text.isEmpty()) {
-        text += QStringLiteral("\n\n");
+    if (text.isEmpty()) {
+        text = QStringLiteral("%1 of %2 movies were not saved:").arg(failures.size()).arg(total);
+    } else {
+        text += QStringLiteral("\n\nNot saved either:");
     }
-    text += QStringLiteral("%1 of %2 movies were not saved:").arg(failures.size()).arg(total);
     const size_t listed = std::min(failures.size(), MOST_FAILURES_LISTED);
     for (size_t index = 0; index < listed; ++index) {
         text += QStringLiteral("\n%1: %2").arg(movieLabel(failures[index]), failures[index].reason);
@@ -362,7 +370,7 @@ void CWebFlashDlg::OnSaveAll() {
     const DownloadRun run = DownloadMovies(this, movies);
     std::vector<MovieFailure> failures = run.notSaved;
     failures.insert(failures.end(), unnamed.begin(), unnamed.end());
-    const QString report = saveAllFailureText(run, failures, total);
+    const QString report = saveAllFailureText(run, movies.size(), failures, total);
     if (!report.isEmpty()) {
         dialogs().message(this, report, WARNING_CAPTION, Dialogs::Icon::Error);
     }

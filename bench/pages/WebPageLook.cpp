@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 
 #include "app/ComboBox.h"
 #include "app/ListCtrl.h"
@@ -118,10 +119,12 @@ int look(const std::string& state, int seconds) {
                          QString::fromStdString(site.typed("/site/index.html")));
         QTest::mouseClick(page.GetDlgItem<QPushButton>(IDC_GO), Qt::LeftButton);
         when([&] { return !page.IsScanning(); },
-             [&] {
+             [&, list] {
                  QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
                  if (state == "scan") {
-                     ready();
+                     auto* preview = page.GetDlgItem<QWebEngineView>(IDC_PREVIEW);
+                     when([preview] { return preview->title() == QStringLiteral("Corvelle"); },
+                          [] { QTimer::singleShot(1000, ready); });
                  } else if (state == "play") {
                      for (int row = 0; row < list->GetItemCount(); ++row) {
                          if (list->GetItemText(row, 1) == QStringLiteral("shumway-tiger.swf")) {

@@ -645,7 +645,12 @@ INSTANTIATE_TEST_SUITE_P(
         SaveAllCase{"StopsAtAnErrorDuringATransfer",
                     {{"a.swf", Serve::Whole}, {"b.swf", Serve::CutShort}, {"c.swf", Serve::Whole}},
                     {{"c.swf", "c.swf"}},
-                    {"Save All stopped at b.swf"}},
+                    {"Save All stopped at b.swf: the connection to", "The movie after it was not saved."}},
+        // Rows from the top: c, b, a. The message names where it stopped and what was missing before.
+        SaveAllCase{"ReportsTheStopAndTheMissingMovieBeforeIt",
+                    {{"a.swf", Serve::CutShort}, {"b.swf", Serve::NotFound}, {"c.swf", Serve::Whole}},
+                    {{"c.swf", "c.swf"}},
+                    {"Save All stopped at a.swf: the connection to", "Not saved either:\nb.swf: HTTP 404"}},
         SaveAllCase{"EmptyList", {}, {}, {}}),
     test::LabelName());
 
