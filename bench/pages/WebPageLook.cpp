@@ -91,7 +91,7 @@ int look(const std::string& state, int seconds) {
         site.add("/site/movies/outro.swf", test::movieBytes("outro"));
         site.add("/site/movies/broken.swf", test::movieBytes("broken", 64 * 1024), Serve::CutShort);
         references = {"movies/intro.swf", "movies/missing.swf", "movies/outro.swf", "movies/broken.swf"};
-    } else {
+    } else if (std::filesystem::is_directory(test::sharedTestData() / "movies")) {
         for (const auto& entry : std::filesystem::directory_iterator(test::sharedTestData() / "movies")) {
             if (entry.path().extension() == ".swf") {
                 const std::string name = "movies/" + entry.path().filename().string();
@@ -99,6 +99,8 @@ int look(const std::string& state, int seconds) {
                 references.push_back(name);
             }
         }
+    }
+    if (state != "report") {
         site.add("/site/movies/intro.swf", test::movieBytes("intro", 64 * 1024 * 1024), Serve::Slowly);
         references.push_back("movies/intro.swf");
     }
