@@ -103,6 +103,10 @@ bool DownloadFile(std::u16string_view url, const std::filesystem::path& path, co
         return false;
     }
 
+    if (options.progress != nullptr) {
+        options.progress->bytes = 0;
+        options.progress->expected = file->contentLength().value_or(0);
+    }
     std::vector<char> pending(WRITE_BUFFER_SIZE);
     size_t used = 0;
     for (;;) {
@@ -116,6 +120,9 @@ bool DownloadFile(std::u16string_view url, const std::filesystem::path& path, co
         }
         used += count;
         result.bytes += count;
+        if (options.progress != nullptr) {
+            options.progress->bytes = result.bytes;
+        }
     }
     output->write(pending.data(), used);
     file->Close();

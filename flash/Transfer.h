@@ -16,10 +16,18 @@ namespace corvelle {
 // Bytes asked for by each read from the network.
 constexpr size_t READ_CHUNK_SIZE = 4096;
 
+// How far a running download has got, for a progress display on another thread.
+struct TransferProgress {
+    std::atomic<uint64_t> bytes{0};     // body bytes received so far
+    std::atomic<uint64_t> expected{0};  // the body's announced length; 0 when the server gave none
+};
+
 struct TransferOptions {
     // Set by another thread to end the transfer within a second.
     const std::atomic<bool>* cancel = nullptr;
     InternetLimits limits;
+    // When given, DownloadFile keeps it up to date while the body arrives.
+    TransferProgress* progress = nullptr;
 };
 
 // Why a transfer returned false.

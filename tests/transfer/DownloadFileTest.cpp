@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,37 @@ TEST(DownloadFile, WriteErrorPassesToTheCallerAndKeepsTheOldFile) {
     EXPECT_NE(error->find("movie.swf"), std::string::npos) << *error;
     EXPECT_EQ(readFile(dir / "movie.swf"), OLD_CONTENTS);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"movie.swf"});
+}
+
+// A progress display on another thread sees the announced length and the bytes as they arrive.
+TEST(DownloadFile, ReportsProgressWhileTheBodyArrives) {
+    const size_t half = MOVIE.size() / 2;
+    std::atomic<bool> release = false;
+    RawServer server([&](RawConnection& connection) {
+        connection.send(movieHead() + MOVIE.substr(0, half));
+        while (!release && connection.idle(10ms)) {
+        }
+        connection.send(MOVIE.substr(half));
+    });
+    TempDir dir;
+    TransferProgress progress;
+    TransferOptions options;
+    options.progress = &progress;
+    bool saved = false;
+    std::thread download(
+        [&] { saved = DownloadFile(wide(server.url("/movie.swf")), dir / "movie.swf", options); });
+
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (progress.bytes < half && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(progress.bytes, half);
+    EXPECT_EQ(progress.expected, MOVIE.size());
+    release = true;
+    download.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(progress.bytes, MOVIE.size());
+    EXPECT_EQ(readFile(dir / "movie.swf"), MOVIE);
 }
 
 }  // namespace

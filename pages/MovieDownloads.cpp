@@ -1,0 +1,152 @@
+#include "pages/MovieDownloads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
+
+#include <QEventLoop>
+#include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "flash/Transfer.h"
+#include "platform/InternetError.h"
+
+namespace corvelle {
+namespace {
+
+// A save that ends sooner than this shows no progress window at all.
+constexpr int SHOW_PROGRESS_AFTER_MS = 300;
+constexpr int PROGRESS_UPDATE_MS = 100;
+// Steps of the bar for each movie: thousandths of its announced length.
+constexpr int BAR_STEPS = 1000;
+
+// What the worker and the progress window share.
+struct Progress {
+    std::atomic<bool> cancel{false};
+    std::atomic<size_t> current{0};
+    TransferProgress transfer;
+};
+
+MovieFailure failureOf(const MovieDownload& movie, const std::string& reason) {
+    return MovieFailure{movie.name, movie.url, QString::fromStdString(reason)};
+}
+
+bool isCancel(const InternetError& error) {
+    return error.kind() == InternetError::Kind::Cancelled;
+}
+
+DownloadRun downloadAll(const std::vector<MovieDownload>& movies, Progress& progress) {
+    DownloadRun run;
+    TransferOptions options;
+    options.cancel = &progress.cancel;
+    options.progress = &progress.transfer;
+    for (size_t index = 0; index < movies.size(); ++index) {
+        if (progress.cancel) {
+            run.cancelled = true;
+            break;
+        }
+        progress.transfer.bytes = 0;
+        progress.transfer.expected = 0;
+        progress.current = index;
+        const MovieDownload& movie = movies[index];
+        TransferReport report;
+        try {
+            if (DownloadFile(movie.url, movie.target, options, &report)) {
+                ++run.saved;
+            } else if (report.internetError == InternetError::Kind::Cancelled) {
+                run.cancelled = true;
+                break;
+            } else {
+                run.notSaved.push_back(failureOf(movie, report.reason));
+            }
+        } catch (const InternetError& error) {
+            if (isCancel(error)) {
+                run.cancelled = true;
+            } else {
+                run.stoppedBy = failureOf(movie, error.what());
+            }
+            break;
+        } catch (const std::exception& error) {
+            run.stoppedBy = failureOf(movie, error.what());
+            break;
+        }
+    }
+    return run;
+}
+
+void showProgress(QProgressDialog& dialog, QProgressBar& bar, const std::vector<MovieDownload>& movies,
+                  const Progress& progress) {
+    const size_t index = std::min(progress.current.load(), movies.size() - 1);
+    const auto bytes = static_cast<qint64>(progress.transfer.bytes.load());
+    const auto expected = static_cast<qint64>(progress.transfer.expected.load());
+    const QLocale locale;
+    QString text =
+        movies.size() > 1
+            ? QStringLiteral("Saving %1 of %2: %3").arg(index + 1).arg(movies.size()).arg(movies[index].name)
+            : QStringLiteral("Saving %1").arg(movies[index].name);
+    text += QLatin1Char('\n');
+    text += expected > 0 ? QStringLiteral("%1 of %2 received")
+                               .arg(locale.formattedDataSize(std::min(bytes, expected)),
+                                    locale.formattedDataSize(expected))
+                         : QStringLiteral("%1 received").arg(locale.formattedDataSize(bytes));
+    dialog.setLabelText(text);
+    // The bar runs over all the movies, each taking an equal share, filled as its bytes arrive.
+    const auto count = static_cast<int>(movies.size());
+    if (count == 1 && expected == 0) {
+        bar.setRange(0, 0);  // a busy bar: the size is not known
+        return;
+    }
+    const int share = expected > 0 ? static_cast<int>(std::min(bytes, expected) * BAR_STEPS / expected) : 0;
+    bar.setRange(0, count * BAR_STEPS);
+    bar.setValue(static_cast<int>(index) * BAR_STEPS + share);
+}
+
+}  // namespace
+
+DownloadRun DownloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies) {
+    if (movies.empty()) {
+        return {};
+    }
+    Progress progress;
+    DownloadRun run;
+    std::atomic<bool> finished = false;
+    QEventLoop loop;
+
+    // On the heap: it belongs to parent as well, and goes with parent should that go first.
+    QPointer<QProgressDialog> dialog = new QProgressDialog(parent);
+    auto* bar = new QProgressBar;
+    dialog->setBar(bar);  // the bar is set directly: the dialog's own setValue would handle events
+    dialog->setWindowTitle(QString::fromLatin1(SAVE_PROGRESS_TITLE));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumWidth(360);
+    QObject::connect(dialog, &QProgressDialog::canceled, dialog, [&progress] { progress.cancel = true; });
+    QTimer updates;
+    QObject::connect(&updates, &QTimer::timeout, dialog,
+                     [&] { showProgress(*dialog, *bar, movies, progress); });
+    showProgress(*dialog, *bar, movies, progress);
+    dialog->setMinimumDuration(SHOW_PROGRESS_AFTER_MS);
+    updates.start(PROGRESS_UPDATE_MS);
+
+    std::thread worker([&] {
+        run = downloadAll(movies, progress);
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    if (!finished) {
+        // The loop was ended from outside (the application quits): end the transfer too.
+        progress.cancel = true;
+    }
+    worker.join();
+    updates.stop();
+    delete dialog;
+    return run;
+}
+
+}  // namespace corvelle

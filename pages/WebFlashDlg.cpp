@@ -1,0 +1,379 @@
+#include "pages/WebFlashDlg.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <QFile>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTimer>
+
+#include "app/ComboBox.h"
+#include "app/ListCtrl.h"
+#include "flash/FoundFlashSet.h"
+#include "flash/SafeFileName.h"
+#include "pages/MovieDownloads.h"
+#include "pages/UiThreadCall.h"
+#include "platform/Address.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/dialogs/Dialogs.h"
+#include "res/ResourceIds.h"
+
+namespace corvelle {
+namespace {
+
+constexpr size_t TYPED_URL_BUFFER_SIZE = 1024;
+// Row edits of a scan job handed to the list in one step; a bigger page takes several, so the window
+// keeps answering between them.
+constexpr size_t ROW_EDITS_PER_STEP = 2048;
+// Movies named one by one in a report of movies not saved; the rest are counted.
+constexpr size_t MOST_FAILURES_LISTED = 20;
+
+const QString PREVIEW_STATUS = QStringLiteral("Preview");
+const QString WARNING_CAPTION = QStringLiteral("Warning");
+const QString NOTHING_SELECTED = QStringLiteral("Please select a file to save");
+const QString SAVE_FILTER = QStringLiteral("Save as  (*.swf)");
+const QString SAVE_SUFFIX = QStringLiteral("SWF");
+const QString FOLDER_TITLE = QStringLiteral("Select Add Folder.");
+const QString NO_SAFE_NAME = QStringLiteral("its name cannot be used as a file name");
+
+std::filesystem::path localPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString movieLabel(const MovieFailure& movie) {
+    return movie.name.isEmpty() ? QString::fromStdU16String(movie.url) : movie.name;
+}
+
+QString saveFailureText(const MovieFailure& movie) {
+    return QStringLiteral("%1 was not saved.\n\nAddress: %2\nReason: %3")
+        .arg(movieLabel(movie), QString::fromStdU16String(movie.url), movie.reason);
+}
+
+// One message for the whole of a Save All: where it stopped, and which movies were not saved and why.
+QString saveAllFailureText(const DownloadRun& run, size_t tried, const std::vector<MovieFailure>& failures,
+                           size_t total) {
+    QString text;
+    if (run.stoppedBy) {
+        text = QStringLiteral("Save All stopped at %1: %2")
+                   .arg(movieLabel(*run.stoppedBy), run.stoppedBy->reason);
+        const size_t untried = tried - run.saved - run.notSaved.size() - 1;
+        if (untried == 1) {
+            text += QStringLiteral("\nThe movie after it was not saved.");
+        } else if (untried > 1) {
+            text += QStringLiteral("\nThe %1 movies after it were not saved.").arg(untried);
+        }
+    }
+    if (failures.empty()) {
+        return text;
+    }
+    if (text.isEmpty()) {
+        text = QStringLiteral("%1 of %2 movies were not saved:").arg(failures.size()).arg(total);
+    } else {
+        text += QStringLiteral("\n\nNot saved either:");
+    }
+    const size_t listed = std::min(failures.size(), MOST_FAILURES_LISTED);
+    for (size_t index = 0; index < listed; ++index) {
+        text += QStringLiteral("\n%1: %2").arg(movieLabel(failures[index]), failures[index].reason);
+    }
+    if (failures.size() > listed) {
+        text += QStringLiteral("\nand %1 more").arg(failures.size() - listed);
+    }
+    return text;
+}
+
+// Marks the page as saving while it lives, so a click that arrives meanwhile starts no second save.
+class SavingFlag {
+public:
+    explicit SavingFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~SavingFlag() { m_flag = false; }
+    SavingFlag(const SavingFlag&) = delete;
+    SavingFlag& operator=(const SavingFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
+
+CWebFlashDlg::CWebFlashDlg() : CPageDlg(IDD_WEB_FLASH) {}
+
+CWebFlashDlg::~CWebFlashDlg() {
+    // The list goes after this object's own members: its farewell must not reach them.
+    if (m_list) {
+        disconnect(m_list, nullptr, this, nullptr);
+    }
+    StopScan();
+}
+
+void CWebFlashDlg::DoDataExchange(CDataExchange& dx) {
+    CPageDlg::DoDataExchange(dx);
+    DDX_Control(dx, IDC_WEB_LIST, m_list);
+    DDX_Control(dx, IDC_ADDRESS, m_combo);
+}
+
+bool CWebFlashDlg::OnInitDialog() {
+    CPageDlg::OnInitDialog();
+    m_list->SetExtendedStyle(m_list->GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    m_list->InsertColumn(0, QStringLiteral("Status"), LVCFMT_LEFT, 60);
+    m_list->InsertColumn(1, QStringLiteral("File Name"), LVCFMT_LEFT, 320);
+    m_preview.CreateOverPlaceholder(IDC_PREVIEW, this);
+    m_preview.LoadFromResource(IDR_HTML_START);
+    LoadTypedUrls();
+
+    connect(GetDlgItem<QPushButton>(IDC_GO), &QPushButton::clicked, this, &CWebFlashDlg::OnGo);
+    connect(m_list, &CListCtrl::mouseClicked, this, &CWebFlashDlg::OnClickFlashList);
+    connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE), &QPushButton::clicked, this, &CWebFlashDlg::OnSave);
+    connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE_ALL), &QPushButton::clicked, this, &CWebFlashDlg::OnSaveAll);
+    // The page's window is going: a scan must not outlive the list it fills.
+    connect(m_list, &QObject::destroyed, this, [this] { StopScan(); });
+    return true;
+}
+
+void CWebFlashDlg::LoadTypedUrls() {
+    RegistryKey key;
+    if (key.open(TYPED_URLS_KEY) != RegistryStatus::Success) {
+        return;
+    }
+    for (int number = 1; number <= TYPED_URL_LIMIT; ++number) {
+        std::array<char, TYPED_URL_BUFFER_SIZE> buffer;
+        buffer[0] = '\0';
+        auto size = static_cast<uint32_t>(buffer.size());
+        if (key.queryValueAnsi("url" + std::to_string(number), nullptr, buffer.data(), &size) !=
+            RegistryStatus::Success) {
+            break;
+        }
+        const std::string_view text(buffer.data(),
+                                    strnlen(buffer.data(), std::min<size_t>(size, buffer.size())));
+        m_combo->InsertString(number - 1, QString::fromStdU16String(ansiToWide(text)));
+    }
+    m_combo->SetCurSel(0);
+    key.close();
+}
+
+void CWebFlashDlg::OnOK() {
+    StopScan();
+    CPageDlg::OnOK();
+}
+
+void CWebFlashDlg::OnCancel() {
+    StopScan();
+    CPageDlg::OnCancel();
+}
+
+// ---- Scanning -------------------------------------------------------------------------------------------
+
+void CWebFlashDlg::OnGo() {
+    if (m_goHeldByJob) {
+        return;  // a press that arrived before the running job disabled "Go"
+    }
+    if (m_inJobCall) {
+        // Pressed while a change of the job is carried out (the one that enables "Go"): the job waits for
+        // it to end, so its thread can be joined only afterwards.
+        QTimer::singleShot(0, this, &CWebFlashDlg::OnGo);
+        return;
+    }
+    if (m_scanThread.joinable()) {
+        // The last job: it has enabled "Go" again, its last step, and ends without the window's help.
+        m_scanThread.join();
+    }
+    {
+        const std::lock_guard guard(m_addressLock);
+        m_address = QString::fromStdU16String(NormalizeAddress(GetDlgItemText(IDC_ADDRESS).toStdU16String()));
+    }
+    if (!m_uiCalls) {
+        m_uiCalls = std::make_unique<UiThreadCall>();
+    }
+    m_scanCancel = false;
+    m_scanRunning = true;
+    m_goHeldByJob = true;
+    m_scanThread = std::thread([this] {
+        TransferOptions options;
+        options.cancel = &m_scanCancel;
+        ScanJobThread(*this, options);
+        // Edits of a job that was cancelled before it could hand them over.
+        m_pendingRows = RowEditBatch();
+        m_scanRunning = false;
+    });
+}
+
+void CWebFlashDlg::StopScan() {
+    if (!m_scanThread.joinable()) {
+        return;
+    }
+    m_scanCancel = true;
+    m_scanThread.join();
+    // Drops any call the job gave up waiting for.
+    m_uiCalls.reset();
+    m_scanCancel = false;
+    m_goHeldByJob = false;
+}
+
+std::u16string CWebFlashDlg::scanAddress() const {
+    const std::lock_guard guard(m_addressLock);
+    return m_address.toStdU16String();
+}
+
+void CWebFlashDlg::onUiThread(std::function<void()> work) {
+    m_uiCalls->call(
+        [this, work = std::move(work)] {
+            const QScopedValueRollback inCall(m_inJobCall, true);
+            work();
+        },
+        m_scanCancel);
+}
+
+void CWebFlashDlg::enableGo(bool enable) {
+    flushRows();
+    onUiThread([this, enable] {
+        m_goHeldByJob = !enable;
+        if (QWidget* go = GetDlgItem(IDC_GO)) {
+            go->setEnabled(enable);
+        }
+    });
+}
+
+void CWebFlashDlg::deleteAllRows() {
+    flushRows();
+    onUiThread([this] {
+        if (m_list) {
+            m_list->DeleteAllItems();
+        }
+    });
+}
+
+void CWebFlashDlg::insertTopRow(std::u16string_view status) {
+    m_pendingRows.insertTopRow(QString::fromUtf16(status.data(), static_cast<qsizetype>(status.size())));
+    if (m_pendingRows.size() >= ROW_EDITS_PER_STEP) {
+        flushRows();
+    }
+}
+
+void CWebFlashDlg::setRowText(int row, int column, std::u16string_view text) {
+    m_pendingRows.setRowText(row, column,
+                             QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    if (m_pendingRows.size() >= ROW_EDITS_PER_STEP) {
+        flushRows();
+    }
+}
+
+void CWebFlashDlg::flushRows() {
+    if (m_pendingRows.empty()) {
+        return;
+    }
+    auto batch = std::make_shared<RowEditBatch>(std::exchange(m_pendingRows, RowEditBatch()));
+    onUiThread([this, batch] {
+        if (m_list) {
+            batch->applyTo(*m_list);
+        }
+    });
+}
+
+// ---- Rows, preview and saving ----------------------------------------------------------------------------
+
+QString CWebFlashDlg::EntryUrlForRow(int row) const {
+    if (!m_list) {
+        return {};
+    }
+    const int rows = m_list->GetItemCount();
+    if (row < 0 || row >= rows) {
+        return {};
+    }
+    const std::optional<std::u16string> url = FoundFlashSet.at(static_cast<size_t>(rows - 1 - row));
+    return url ? QString::fromStdU16String(*url) : QString();
+}
+
+int CWebFlashDlg::LastSelectedRow() const {
+    int row = -1;
+    for (int count = m_list->GetSelectedCount(); count > 0; --count) {
+        row = m_list->GetNextSelected(row);
+    }
+    return row;
+}
+
+void CWebFlashDlg::OnClickFlashList() {
+    if (!m_list || m_list->GetSelectedCount() == 0) {
+        return;
+    }
+    const int row = LastSelectedRow();
+    const QString url = EntryUrlForRow(row);
+    m_list->SetItemText(row, 0, PREVIEW_STATUS);
+    if (!url.isEmpty()) {
+        m_preview.Navigate(url);
+    }
+}
+
+void CWebFlashDlg::OnSave() {
+    if (m_saving || !m_list) {
+        return;
+    }
+    if (m_list->GetSelectedCount() == 0) {
+        dialogs().message(this, NOTHING_SELECTED, WARNING_CAPTION, Dialogs::Icon::Error);
+        return;
+    }
+    const int row = LastSelectedRow();
+    const QString url = EntryUrlForRow(row);
+    if (url.isEmpty()) {
+        return;
+    }
+    const QString name = m_list->GetItemText(row, 1);
+    const QString path = dialogs().saveFileName(this, SAVE_FILTER, SAVE_SUFFIX);
+    if (path.isEmpty()) {
+        return;
+    }
+    const SavingFlag saving(m_saving);
+    const DownloadRun run =
+        DownloadMovies(this, {MovieDownload{name, url.toStdU16String(), localPath(path)}});
+    if (!run.notSaved.empty()) {
+        dialogs().message(this, saveFailureText(run.notSaved.front()), WARNING_CAPTION, Dialogs::Icon::Error);
+    } else if (run.stoppedBy) {
+        dialogs().message(this, saveFailureText(*run.stoppedBy), WARNING_CAPTION, Dialogs::Icon::Error);
+    }
+}
+
+void CWebFlashDlg::OnSaveAll() {
+    if (m_saving || !m_list) {
+        return;
+    }
+    const QString folderName = dialogs().existingFolder(this, FOLDER_TITLE);
+    if (folderName.isEmpty()) {
+        return;
+    }
+    const std::filesystem::path folder = localPath(folderName);
+    // The rows as they are now: a scan that ends while the movies arrive changes the list, not this.
+    const std::vector<std::u16string> urls = FoundFlashSet.snapshot();
+    const int rows = m_list->GetItemCount();
+    std::vector<MovieDownload> movies;
+    std::vector<MovieFailure> unnamed;
+    for (int row = 0; row < rows; ++row) {
+        const auto position = static_cast<size_t>(rows - 1 - row);
+        if (position >= urls.size()) {
+            continue;
+        }
+        const QString name = m_list->GetItemText(row, 1);
+        const std::optional<std::u16string> fileName = SafeFileName(name.toStdU16String());
+        if (!fileName) {
+            unnamed.push_back(MovieFailure{name, urls[position], NO_SAFE_NAME});
+            continue;
+        }
+        movies.push_back(
+            MovieDownload{name, urls[position], folder / localPath(QString::fromStdU16String(*fileName))});
+    }
+    const size_t total = movies.size() + unnamed.size();
+    if (total == 0) {
+        return;
+    }
+    const SavingFlag saving(m_saving);
+    const DownloadRun run = DownloadMovies(this, movies);
+    std::vector<MovieFailure> failures = run.notSaved;
+    failures.insert(failures.end(), unnamed.begin(), unnamed.end());
+    const QString report = saveAllFailureText(run, movies.size(), failures, total);
+    if (!report.isEmpty()) {
+        dialogs().message(this, report, WARNING_CAPTION, Dialogs::Icon::Error);
+    }
+}
+
+}  // namespace corvelle

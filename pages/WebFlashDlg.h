@@ -1,0 +1,96 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <QPointer>
+#include <QString>
+
+#include "app/PageDlg.h"
+#include "app/PreviewCtrl.h"
+#include "flash/ScanJob.h"
+#include "pages/RowEditBatch.h"
+
+namespace corvelle {
+
+class CComboBox;
+class CListCtrl;
+class UiThreadCall;
+
+// Registry key of the addresses the user typed into the browser, and how many of them the page reads.
+inline constexpr std::u16string_view TYPED_URLS_KEY = u"Software\\Microsoft\\Internet Explorer\\TypedURLs";
+inline constexpr int TYPED_URL_LIMIT = 24;
+
+// The "Web flash" page: the user types an address and presses "Go"; a scan job on a thread of its own
+// fetches the page and lists the movies it refers to, the last movie of the found set as the top row.
+// A click on a row previews its movie; "Save" downloads the selected movie, "Save All" every listed one.
+//
+// The job's changes to the list and to "Go" are carried out on the user-interface thread while the job
+// waits. Row edits are gathered and handed over a block at a time, so a page of a thousand movies lists
+// in a few event-loop turns. Closing the window, or destroying the page, during a scan cancels the
+// job's transfer and waits for its thread, which gives up any wait for the user-interface thread.
+class CWebFlashDlg : public CPageDlg, private ScanJobPage {
+    Q_OBJECT
+
+public:
+    CWebFlashDlg();
+    ~CWebFlashDlg() override;
+
+    // The address of the movie that row shows: with n rows, row r shows the found set's entry at
+    // position n - 1 - r. Empty when the set has no entry there (the rows of an earlier scan).
+    QString EntryUrlForRow(int row) const;
+
+    // True while a scan job runs.
+    bool IsScanning() const { return m_scanRunning.load(); }
+
+    // The host ends: a running scan is cancelled and waited for.
+    void OnOK() override;
+    void OnCancel() override;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(CDataExchange& dx) override;
+
+private:
+    void LoadTypedUrls();
+    void OnGo();
+    void OnClickFlashList();
+    void OnSave();
+    void OnSaveAll();
+
+    int LastSelectedRow() const;
+    // Cancels a running scan, waits for its thread and drops what it left queued.
+    void StopScan();
+
+    // What the scan job asks of the page, from its thread.
+    std::u16string scanAddress() const override;
+    void enableGo(bool enable) override;
+    void deleteAllRows() override;
+    void insertTopRow(std::u16string_view status) override;
+    void setRowText(int row, int column, std::u16string_view text) override;
+    void flushRows();
+    void onUiThread(std::function<void()> work);
+
+    CPreviewCtrl m_preview;
+    QPointer<CListCtrl> m_list;
+    QString m_address;
+    QPointer<CComboBox> m_combo;
+
+    mutable std::mutex m_addressLock;
+    std::thread m_scanThread;
+    std::atomic<bool> m_scanRunning{false};
+    std::atomic<bool> m_scanCancel{false};
+    std::unique_ptr<UiThreadCall> m_uiCalls;
+    RowEditBatch m_pendingRows;  // the job's thread only
+    // The window's thread only: from Go until the job enables it again; while a job's change runs.
+    bool m_goHeldByJob = false;
+    bool m_inJobCall = false;
+    bool m_saving = false;
+};
+
+}  // namespace corvelle
