@@ -24,6 +24,7 @@ public:
 
     // Stored for the background, which takes it when it is built.
     void SetFixedText(const QString& text);
+    QString GetFixedText() const { return m_fixedText; }
 
     // The caption. A change repaints the whole banner.
     void SetWindowText(const QString& caption);

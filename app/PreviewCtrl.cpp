@@ -1,6 +1,7 @@
 #include "app/PreviewCtrl.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -11,6 +12,8 @@
 
 namespace corvelle {
 namespace {
+
+Q_LOGGING_CATEGORY(previewLog, "corvelle.preview", QtWarningMsg)
 
 // The preview goes where the program sends it and to web pages; a movie or a page cannot take it to a
 // local file or any other scheme, nor open windows.
@@ -26,6 +29,13 @@ protected:
     }
 
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+    // What the player and the pages write to their console is for whoever debugs them, not for the
+    // terminal the program was started from.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int line,
+                                  const QString& source) override {
+        qCDebug(previewLog, "%s:%d: %s", qUtf8Printable(source), line, qUtf8Printable(message));
+    }
 };
 
 // The view keeps the token of the movie it plays, and gives it up when it plays another or goes away.

@@ -10,12 +10,14 @@
 namespace corvelle {
 namespace {
 
-// The engine fetches nothing by itself: no update checks, no pings, no reports.
+// The engine fetches nothing by itself: no update checks, no pings, no reports. Nor does it fill the
+// terminal with its own notes (a missing GPU, say), which tell a user nothing they can act on.
 constexpr const char* QUIET_ENGINE_FLAGS[] = {
     "--disable-background-networking",
     "--disable-component-update",
     "--disable-domain-reliability",
     "--no-pings",
+    "--log-level=3",
 };
 
 }  // namespace

@@ -1,0 +1,139 @@
+// The program's start-up routine, run in the test's process: the main window it shows, and how it ends.
+#include "app/CorvelleApp.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <functional>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/CaptionBanner.h"
+#include "app/ComboBox.h"
+#include "app/PageHostDlg.h"
+#include "app/TreeCtrl.h"
+#include "pages/WebFlashDlg.h"
+#include "platform/AppMessage.h"
+#include "platform/dialogs/Dialogs.h"
+#include "res/ResourceIds.h"
+#include "tests/support/RawServer.h"
+#include "tests/support/TempDir.h"
+
+namespace corvelle {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records the messages shown instead of showing them.
+class RecordingDialogs final : public Dialogs {
+public:
+    QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+    QString existingFolder(QWidget*, const QString&) override { return {}; }
+    void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
+        shown.push_back({parent, text, caption, icon});
+    }
+
+    struct Shown {
+        QWidget* parent;
+        QString text;
+        QString caption;
+        Icon icon;
+    };
+    std::vector<Shown> shown;
+};
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // An empty configuration and cache: no typed addresses, an empty cache folder.
+        ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+        setDialogs(&recorded);
+    }
+    void TearDown() override { setDialogs(nullptr); }
+
+    // Runs the program; while its main window is up, step runs once (it must close the window).
+    // Returns how long the program took from the end of the step to its return.
+    std::chrono::steady_clock::duration runProgram(const std::function<void(CPageHostDlg&)>& step) {
+        std::chrono::steady_clock::time_point stepped;
+        bool ran = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* host = qobject_cast<CPageHostDlg*>(QApplication::activeModalWidget());
+            if (ran || host == nullptr || host->CurrentPage() != 0) {
+                return;
+            }
+            ran = true;
+            step(*host);
+            stepped = std::chrono::steady_clock::now();
+        });
+        poll.start(20);
+        CCorvelleApp app;
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_TRUE(ran) << "the main window never came up";
+        return std::chrono::steady_clock::now() - stepped;
+    }
+
+    test::TempDir home;
+    RecordingDialogs recorded;
+};
+
+TEST_F(Startup, ShowsTheTwoPagesUnderTheProgramsName) {
+    runProgram([&](CPageHostDlg& host) {
+        EXPECT_EQ(host.windowTitle(), QStringLiteral("Corvelle"));
+        auto* tree = host.GetDlgItem<CTreeCtrl>(IDC_PAGE_TREE);
+        const HTREEITEM first = tree->GetRootItem();
+        const HTREEITEM second = tree->GetNextSiblingItem(first);
+        EXPECT_EQ(tree->GetItemText(first), QStringLiteral("Web flash"));
+        EXPECT_EQ(tree->GetItemText(second), QStringLiteral("Local flash"));
+        EXPECT_EQ(tree->GetNextSiblingItem(second), HTREEITEM{});
+        EXPECT_EQ(tree->GetSelectedItem(), first);
+
+        auto* banner = host.GetDlgItem<CCaptionBanner>(IDC_CAPTION_BANNER);
+        EXPECT_EQ(banner->GetWindowText(), QStringLiteral("Web flash"));
+        EXPECT_EQ(banner->GetFixedText(), QStringLiteral("Corvelle"));
+        auto* webPage = host.findChild<CWebFlashDlg*>();
+        ASSERT_NE(webPage, nullptr);
+        EXPECT_TRUE(webPage->isVisible());
+        EXPECT_EQ(webPage->geometry(), host.PageRect());
+
+        // The application's messages are the main window's boxes, under the program's name.
+        showAppMessage(u"read file can not open !");
+        ASSERT_EQ(recorded.shown.size(), 1u);
+        EXPECT_EQ(recorded.shown[0].parent, &host);
+        EXPECT_EQ(recorded.shown[0].text, QStringLiteral("read file can not open !"));
+        EXPECT_EQ(recorded.shown[0].caption, QStringLiteral("Corvelle"));
+        EXPECT_EQ(recorded.shown[0].icon, Dialogs::Icon::Exclamation);
+
+        // Escape does not close the program; closing the window does.
+        QTest::keyClick(&host, Qt::Key_Escape);
+        EXPECT_TRUE(host.isVisible());
+        host.close();
+    });
+}
+
+TEST_F(Startup, ClosingDuringAScanEndsTheProgramPromptly) {
+    test::RawServer stalled([](test::RawConnection& connection) {
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<html>");
+        connection.idle(60s);
+    });
+    const auto afterClose = runProgram([&](CPageHostDlg& host) {
+        auto* webPage = host.findChild<CWebFlashDlg*>();
+        ASSERT_NE(webPage, nullptr);
+        auto* address = webPage->GetDlgItem<CComboBox>(IDC_ADDRESS);
+        auto* go = webPage->GetDlgItem<QPushButton>(IDC_GO);
+        address->setEditText(QString::fromStdString(stalled.url("/index.html")));
+        QTest::mouseClick(go, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.requestsReceived() == 1 && !go->isEnabled(); }, 5000));
+        host.close();
+    });
+    stalled.stop();
+    EXPECT_LT(afterClose, 3s);
+}
+
+}  // namespace
+}  // namespace corvelle
