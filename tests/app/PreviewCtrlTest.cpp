@@ -26,6 +26,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestData.h"
+#include "tests/support/WebViewScripts.h"
 
 namespace corvelle {
 namespace {
@@ -125,17 +126,7 @@ protected:
 
     // What the page gets for an address of its own origin: "status:length", or "error".
     QString fetch(const QString& address) {
-        return script(QStringLiteral("(function (address) {"
-                                     "  try {"
-                                     "    const request = new XMLHttpRequest();"
-                                     "    request.open('GET', address, false);"
-                                     "    request.overrideMimeType('text/plain; charset=x-user-defined');"
-                                     "    request.send();"
-                                     "    return request.status + ':' + request.responseText.length;"
-                                     "  } catch (e) { return 'error'; }"
-                                     "})('%1')")
-                          .arg(address))
-            .toString();
+        return script(test::sameOriginRequestScript(address)).toString();
     }
 
     CPageDlg page{IDD_WEB_FLASH};

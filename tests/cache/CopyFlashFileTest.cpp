@@ -18,6 +18,7 @@ namespace corvelle {
 namespace {
 
 namespace fs = std::filesystem;
+using test::namesIn;
 using test::readFile;
 using test::writeFile;
 
@@ -27,15 +28,6 @@ std::string pattern(size_t size) {
         bytes[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
     }
     return bytes;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Records the application messages instead of showing them.
@@ -76,7 +68,7 @@ TEST_F(CopyFlashFileTest, CopiesEveryByteAndReplacesWhatWasThere) {
         }
         EXPECT_TRUE(CopyFlashFile(folder / "cache" / "movie.swf", folder / "saved" / "copy.swf"));
         EXPECT_EQ(readFile(folder / "saved" / "copy.swf"), contents);
-        EXPECT_EQ(namesIn(folder / "saved"), std::vector<std::string>{"copy.swf"});
+        EXPECT_EQ(namesIn(folder / "saved"), std::set<std::string>{"copy.swf"});
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -86,7 +78,7 @@ TEST_F(CopyFlashFileTest, CopyingAFileOntoItselfKeepsItWhole) {
     writeFile(dir / "movie.swf", contents);
     EXPECT_TRUE(CopyFlashFile(dir / "movie.swf", dir / "movie.swf"));
     EXPECT_EQ(readFile(dir / "movie.swf"), contents);
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"movie.swf"});
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"movie.swf"});
 }
 
 TEST_F(CopyFlashFileTest, AFileThatCannotBeOpenedGivesItsMessageAndChangesNothing) {
@@ -121,7 +113,7 @@ TEST_F(CopyFlashFileTest, AFileThatCannotBeOpenedGivesItsMessageAndChangesNothin
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         EXPECT_EQ(readFile(dir / "saved" / "existing.swf"), "keep me");
-        EXPECT_EQ(namesIn(dir / "saved"), (std::vector<std::string>{"existing.swf", "folder.swf"}));
+        EXPECT_EQ(namesIn(dir / "saved"), (std::set<std::string>{"existing.swf", "folder.swf"}));
         EXPECT_FALSE(fs::exists(dir / "missing"));
     }
 }
@@ -138,7 +130,7 @@ TEST_F(CopyFlashFileTest, AWriteErrorNamesTheFileAndLeavesTheOldContents) {
     }
     EXPECT_NE(error.find("copy.swf: cannot write the file: File too large"), std::string::npos) << error;
     EXPECT_EQ(readFile(dir / "saved" / "copy.swf"), "old contents");
-    EXPECT_EQ(namesIn(dir / "saved"), std::vector<std::string>{"copy.swf"});
+    EXPECT_EQ(namesIn(dir / "saved"), std::set<std::string>{"copy.swf"});
     EXPECT_TRUE(messages.empty());
 }
 
@@ -179,7 +171,7 @@ TEST_F(CopyFlashFileTest, AReadErrorNamesTheSource) {
     }
     ::close(source);
     EXPECT_NE(error.find("movie.swf: cannot read the file: Bad file descriptor"), std::string::npos) << error;
-    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"movie.swf"});
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"movie.swf"});
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "tests/cache/CacheTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WebViewScripts.h"
 
 // Texts in failure messages as text, not as a row of UTF-16 units.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -44,6 +45,7 @@ namespace corvelle {
 namespace {
 
 namespace fs = std::filesystem;
+using test::namesIn;
 using test::readFile;
 using test::writeFile;
 
@@ -70,15 +72,6 @@ std::string movieBytes(size_t size, char seed = 'a') {
     }
     bytes.resize(size);
     return bytes;
-}
-
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Answers the program's dialogs and keeps what they were asked to show.
@@ -232,18 +225,8 @@ protected:
             return QStringLiteral("no movie loaded");
         }
         auto result = std::make_shared<QVariant>();
-        view()->page()->runJavaScript(
-            QStringLiteral("(function (address) {"
-                           "  try {"
-                           "    const request = new XMLHttpRequest();"
-                           "    request.open('GET', address, false);"
-                           "    request.overrideMimeType('text/plain; charset=x-user-defined');"
-                           "    request.send();"
-                           "    return request.status + ':' + request.responseText.length;"
-                           "  } catch (e) { return 'error'; }"
-                           "})('movie/%1')")
-                .arg(movieToken()),
-            [result](const QVariant& value) { *result = value; });
+        view()->page()->runJavaScript(test::sameOriginRequestScript(QStringLiteral("movie/") + movieToken()),
+                                      [result](const QVariant& value) { *result = value; });
         if (!QTest::qWaitFor([&] { return result->isValid(); }, PAGE_TIMEOUT_MS)) {
             return QStringLiteral("no answer from the player page");
         }
@@ -420,7 +403,7 @@ TEST_F(LocalFlashPage, SaveCopiesTheMovieWhereTheDialogSays) {
                 EXPECT_EQ(readFile(saved / fs::u8path(c.answer)), movie);
             }
         }
-        EXPECT_EQ(namesIn(saved), (std::vector<std::string>{"mon film préféré.swf", "new.swf", "old.swf"}));
+        EXPECT_EQ(namesIn(saved), (std::set<std::string>{"mon film préféré.swf", "new.swf", "old.swf"}));
         EXPECT_TRUE(answers.messages.empty());
     });
 }
@@ -470,7 +453,7 @@ TEST_F(LocalFlashPage, SaveAllCopiesEveryRowAndGoesOnAfterAFailure) {
         EXPECT_EQ(readFile(saved / "dup.swf"), lower);
         EXPECT_TRUE(fs::is_directory(saved / "blocked.swf"));
         EXPECT_EQ(namesIn(saved),
-                  (std::vector<std::string>{"blocked.swf", "dup.swf", "last.swf", "replace.swf"}));
+                  (std::set<std::string>{"blocked.swf", "dup.swf", "last.swf", "replace.swf"}));
 
         // One box per failure, in row order: the message first, then the file and the reason.
         const QStringList expected[] = {
@@ -519,7 +502,7 @@ TEST_F(LocalFlashPage, AWriteErrorAbandonsTheCopy) {
             clickRow(1);
             clickButton(IDC_LOCAL_SAVE);
         }
-        EXPECT_EQ(namesIn(saved), (std::vector<std::string>{"a.swf", "big.swf"}));
+        EXPECT_EQ(namesIn(saved), (std::set<std::string>{"a.swf", "big.swf"}));
         EXPECT_EQ(readFile(saved / "a.swf"), small);
         EXPECT_EQ(readFile(saved / "big.swf"), "old contents");
 
@@ -572,7 +555,7 @@ TEST_F(LocalFlashPage, SaveAllShowsProgressAndCancelStopsIt) {
 
         EXPECT_TRUE(labels.contains(QStringLiteral("Copying 3 of 5: p2.swf")))
             << labels.join(u'|').toStdString();
-        EXPECT_EQ(namesIn(saved), (std::vector<std::string>{"p0.swf", "p1.swf"}));
+        EXPECT_EQ(namesIn(saved), (std::set<std::string>{"p0.swf", "p1.swf"}));
         EXPECT_EQ(page.findChild<QProgressDialog*>(), nullptr);
         EXPECT_TRUE(answers.messages.empty());
     });

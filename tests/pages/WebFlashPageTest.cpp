@@ -41,6 +41,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Serve = test::WebSite::Serve;
+using test::namesIn;
 
 constexpr int SCAN_TIMEOUT_MS = 20000;
 // The preview starts its player before it asks for the movie.
@@ -90,14 +91,6 @@ QString qs(const std::string& text) {
 
 std::string localName(const fs::path& path) {
     return path.string();
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
 }
 
 using Rows = std::vector<std::pair<QString, QString>>;

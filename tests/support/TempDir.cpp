@@ -50,4 +50,12 @@ std::string readFile(const fs::path& file) {
     return contents.str();
 }
 
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 }  // namespace corvelle::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace corvelle::test {
@@ -25,5 +26,7 @@ private:
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
 // The whole contents of a file; empty when it cannot be read.
 std::string readFile(const std::filesystem::path& file);
+// The names of the entries in a folder.
+std::set<std::string> namesIn(const std::filesystem::path& folder);
 
 }  // namespace corvelle::test

@@ -71,14 +71,6 @@ std::string compressed(std::string_view bytes, Coding coding) {
     return out;
 }
 
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 namespace {
 
 void writeCertificate(const fs::path& certificatePath, const fs::path& keyPath) {

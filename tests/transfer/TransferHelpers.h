@@ -36,9 +36,6 @@ std::string chunkedBody(std::initializer_list<std::string_view> chunks);
 enum class Coding { Gzip, Deflate };
 std::string compressed(std::string_view bytes, Coding coding);
 
-// The names in a folder.
-std::set<std::string> namesIn(const std::filesystem::path& folder);
-
 // Seconds since construction.
 class Stopwatch {
 public:
