@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include "app/PreviewScheme.h"
 
@@ -33,6 +34,8 @@ void prepareWebEngine() {
         }
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    // The engine's report of its graphics set-up, printed at every start; QT_LOGGING_RULES can bring it back.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerPreviewScheme();
 }
