@@ -423,4 +423,12 @@ void ReportHeader::mouseReleaseEvent(QMouseEvent* event) {
     QHeaderView::mouseReleaseEvent(event);
 }
 
+int LastSelectedRow(const CListCtrl& list) {
+    int row = -1;
+    for (int count = list.GetSelectedCount(); count > 0; --count) {
+        row = list.GetNextSelected(row);
+    }
+    return row;
+}
+
 }  // namespace corvelle

@@ -87,6 +87,10 @@ private:
     bool m_leftPressed = false;
 };
 
+// The selected row with the highest index, found the way the pages ask for it: the next selected row, as
+// many times as rows are selected. -1 when nothing is selected.
+int LastSelectedRow(const CListCtrl& list);
+
 // The list's header: besides the usual dividers, the grip just right of a divider opens a column of
 // width 0 that sits on it.
 class ReportHeader : public QHeaderView {

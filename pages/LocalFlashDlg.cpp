@@ -42,16 +42,6 @@ std::filesystem::path pathOf(const QByteArray& bytes) {
     return std::filesystem::path(bytes.toStdString());
 }
 
-// The row that the list gives last when asked for its selected rows one after the other: with several
-// selected, the one with the highest index (the lowest on screen); -1 when none is selected.
-int LastSelectedRow(const CListCtrl& list) {
-    int row = -1;
-    for (int count = list.GetSelectedCount(); count > 0; --count) {
-        row = list.GetNextSelected(row);
-    }
-    return row;
-}
-
 // CopyFlashFile raises its message before it hands back the reason. While it runs its message is held
 // here, so that the user gets one box with both.
 class HeldAppMessage {

@@ -286,19 +286,11 @@ QString CWebFlashDlg::EntryUrlForRow(int row) const {
     return url ? QString::fromStdU16String(*url) : QString();
 }
 
-int CWebFlashDlg::LastSelectedRow() const {
-    int row = -1;
-    for (int count = m_list->GetSelectedCount(); count > 0; --count) {
-        row = m_list->GetNextSelected(row);
-    }
-    return row;
-}
-
 void CWebFlashDlg::OnClickFlashList() {
     if (!m_list || m_list->GetSelectedCount() == 0) {
         return;
     }
-    const int row = LastSelectedRow();
+    const int row = LastSelectedRow(*m_list);
     const QString url = EntryUrlForRow(row);
     m_list->SetItemText(row, 0, PREVIEW_STATUS);
     if (!url.isEmpty()) {
@@ -314,7 +306,7 @@ void CWebFlashDlg::OnSave() {
         dialogs().message(this, NOTHING_SELECTED, WARNING_CAPTION, Dialogs::Icon::Error);
         return;
     }
-    const int row = LastSelectedRow();
+    const int row = LastSelectedRow(*m_list);
     const QString url = EntryUrlForRow(row);
     if (url.isEmpty()) {
         return;

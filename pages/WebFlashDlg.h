@@ -63,7 +63,6 @@ private:
     void OnSave();
     void OnSaveAll();
 
-    int LastSelectedRow() const;
     // Cancels a running scan, waits for its thread and drops what it left queued.
     void StopScan();
 
