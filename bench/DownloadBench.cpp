@@ -23,12 +23,12 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,9 +155,9 @@ private:
         } else if (target == "/page.html") {
             size = PAGE_SIZE;
         } else if (target == "/movie-page.html") {
-            const std::string page =
-                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                std::to_string(MOVIE_PAGE.size()) + "\r\nConnection: close\r\n\r\n" + std::string(MOVIE_PAGE);
+            const std::string page = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                     std::to_string(MOVIE_PAGE.size()) + "\r\nConnection: close\r\n\r\n" +
+                                     std::string(MOVIE_PAGE);
             sendAll(fd, page.data(), page.size());
             return;
         } else {
@@ -302,9 +302,12 @@ int compare(int rounds) {
         double peak = 0;
     };
     Contender contenders[] = {
-        {"curl -s -o FILE URL", {curl, "-s", "-o", (folder / "curl.swf").string(), movieUrl}, folder / "curl.swf"},
+        {"curl -s -o FILE URL",
+         {curl, "-s", "-o", (folder / "curl.swf").string(), movieUrl},
+         folder / "curl.swf"},
         {"DownloadFile", {self, "--download", movieUrl, (folder / "ours.swf").string()}, folder / "ours.swf"},
-        {"corvelle-cli save", {cli, "save", server.url("/movie-page.html"), cliFolder.string()},
+        {"corvelle-cli save",
+         {cli, "save", server.url("/movie-page.html"), cliFolder.string()},
          cliFolder / "movie.swf"},
     };
     constexpr int CONTENDERS = 3;

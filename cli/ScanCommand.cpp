@@ -23,7 +23,9 @@ namespace {
 // command exits instead of leaving half a movie behind.
 std::atomic<bool> interrupted{false};
 
-extern "C" void onInterrupt(int) { interrupted.store(true); }
+extern "C" void onInterrupt(int) {
+    interrupted.store(true);
+}
 
 constexpr int EXIT_INTERRUPTED = 130;
 
@@ -53,7 +55,9 @@ public:
     std::u16string scanAddress() const override { return m_address; }
     void enableGo(bool) override {}
     void deleteAllRows() override { m_rows.clear(); }
-    void insertTopRow(std::u16string_view status) override { m_rows.push_front({std::u16string(status), {}}); }
+    void insertTopRow(std::u16string_view status) override {
+        m_rows.push_front({std::u16string(status), {}});
+    }
     void setRowText(int row, int column, std::u16string_view text) override {
         auto& target = m_rows.at(static_cast<size_t>(row));
         (column == 0 ? target.status : target.fileName) = text;
@@ -88,7 +92,8 @@ bool scan(TerminalPage& page) {
 }
 
 // Downloads one movie; prints one line on standard error and returns whether it was saved.
-bool saveMovie(const std::u16string& url, const std::u16string& rowName, const std::filesystem::path& folder) {
+bool saveMovie(const std::u16string& url, const std::u16string& rowName,
+               const std::filesystem::path& folder) {
     const std::string shownName = wideToUtf8(rowName);
     const auto fileName = SafeFileName(rowName);
     if (!fileName) {
@@ -111,7 +116,9 @@ bool saveMovie(const std::u16string& url, const std::u16string& rowName, const s
     return false;
 }
 
-std::u16string normalizedAddress(const std::string& typed) { return NormalizeAddress(ansiToWide(typed)); }
+std::u16string normalizedAddress(const std::string& typed) {
+    return NormalizeAddress(ansiToWide(typed));
+}
 
 }  // namespace
 

@@ -14,7 +14,8 @@ namespace {
 
 const Command COMMANDS[] = {
     {"scan", "ADDRESS", "list the movies the web page at ADDRESS refers to, one URL per line", runScan, 1, 1},
-    {"save", "ADDRESS FOLDER", "download every movie the page at ADDRESS refers to into FOLDER", runSave, 2, 2},
+    {"save", "ADDRESS FOLDER", "download every movie the page at ADDRESS refers to into FOLDER", runSave, 2,
+     2},
     {"cache", "[FOLDER]",
      "list the movies in the browser cache (or in FOLDER's subfolders): name, size, path", runCache, 0, 1},
     {"copy", "SOURCE DEST", "copy a cached movie to DEST", runCopy, 2, 2},

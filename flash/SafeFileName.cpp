@@ -8,7 +8,9 @@ namespace {
 
 constexpr size_t MAX_NAME_BYTES = 255;
 
-bool isUnsafe(char16_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == u'/' || c == u'\\'; }
+bool isUnsafe(char16_t c) {
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == u'/' || c == u'\\';
+}
 
 }  // namespace
 

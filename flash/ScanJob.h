@@ -25,9 +25,9 @@ public:
 
 // How a scan job ended, for callers that tell the user (the job itself shows nothing).
 struct ScanOutcome {
-    bool fetched = false;   // the page was read to its end (or to the buffer's end) and scanned
+    bool fetched = false;  // the page was read to its end (or to the buffer's end) and scanned
     TransferReport transfer;
-    std::string failure;    // why the page was not scanned, one line; empty when fetched
+    std::string failure;  // why the page was not scanned, one line; empty when fetched
 };
 
 // Status text of a row the job adds.
@@ -37,6 +37,7 @@ inline constexpr std::u16string_view NEW_ROW_STATUS = u"New";
 // lists the set with its last entry as the top row, then enables "Go" again. A page that cannot be fetched
 // leaves the list as it was and FoundFlashSet empty. Any error ends the job quietly, "Go" enabled.
 // Returns 0, the thread's exit code, in every case.
-unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options = {}, ScanOutcome* outcome = nullptr);
+unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options = {},
+                       ScanOutcome* outcome = nullptr);
 
 }  // namespace corvelle

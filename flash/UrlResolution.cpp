@@ -64,7 +64,8 @@ PageDirectoryParts pageDirectoryOf(std::u16string_view address) {
     }
     // An address whose last "/" ends "http://" (7 characters), or ends the "//" after any other scheme
     // ("https://"), has no path: it is its own directory. Cutting it there would drop the host.
-    const bool endsSchemeSlashes = slash >= 1 && address[slash - 1] == u'/' && address.find(u'/') == slash - 1;
+    const bool endsSchemeSlashes =
+        slash >= 1 && address[slash - 1] == u'/' && address.find(u'/') == slash - 1;
     if (slash + 1 == 7 || endsSchemeSlashes) {
         return {address, u"/"};
     }

@@ -1,13 +1,13 @@
 #include "platform/AtomicFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/FileError.h"
 
@@ -24,7 +24,9 @@ mode_t defaultFileMode() {
 
 }  // namespace
 
-std::string errnoText(int error) { return std::strerror(error); }
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
 
 AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target)) {
     const std::filesystem::path folder = m_target.has_parent_path() ? m_target.parent_path() : ".";
@@ -38,7 +40,9 @@ AtomicFile::AtomicFile(std::filesystem::path target) : m_target(std::move(target
     ::fchmod(m_fd, defaultFileMode());
 }
 
-AtomicFile::~AtomicFile() { discard(); }
+AtomicFile::~AtomicFile() {
+    discard();
+}
 
 void AtomicFile::write(const void* data, size_t size) {
     const auto* bytes = static_cast<const char*>(data);

@@ -11,7 +11,9 @@ namespace corvelle {
 class FileError : public std::runtime_error {
 public:
     FileError(std::filesystem::path path, std::string reason)
-        : std::runtime_error(path.string() + ": " + reason), m_path(std::move(path)), m_reason(std::move(reason)) {}
+        : std::runtime_error(path.string() + ": " + reason),
+          m_path(std::move(path)),
+          m_reason(std::move(reason)) {}
 
     const std::filesystem::path& path() const { return m_path; }
     const std::string& reason() const { return m_reason; }

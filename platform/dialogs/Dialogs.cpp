@@ -26,8 +26,8 @@ public:
     }
 
     QString existingFolder(QWidget* parent, const QString& title) override {
-        return QFileDialog::getExistingDirectory(parent, title, QString(),
-                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        return QFileDialog::getExistingDirectory(
+            parent, title, QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     }
 
     void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
@@ -42,8 +42,12 @@ Dialogs* installed = nullptr;
 
 }  // namespace
 
-Dialogs& dialogs() { return installed != nullptr ? *installed : qtDialogs; }
+Dialogs& dialogs() {
+    return installed != nullptr ? *installed : qtDialogs;
+}
 
-void setDialogs(Dialogs* replacement) { installed = replacement; }
+void setDialogs(Dialogs* replacement) {
+    installed = replacement;
+}
 
 }  // namespace corvelle

@@ -1,11 +1,9 @@
 // The program's start-up routine, run in the test's process: the main window it shows, and how it ends.
-#include "app/CorvelleApp.h"
+#include <chrono>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-
-#include <chrono>
-#include <functional>
 
 #include <QApplication>
 #include <QPushButton>
@@ -14,6 +12,7 @@
 
 #include "app/CaptionBanner.h"
 #include "app/ComboBox.h"
+#include "app/CorvelleApp.h"
 #include "app/PageHostDlg.h"
 #include "app/TreeCtrl.h"
 #include "pages/WebFlashDlg.h"
@@ -128,7 +127,8 @@ TEST_F(Startup, ClosingDuringAScanEndsTheProgramPromptly) {
         auto* go = webPage->GetDlgItem<QPushButton>(IDC_GO);
         address->setEditText(QString::fromStdString(stalled.url("/index.html")));
         QTest::mouseClick(go, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.requestsReceived() == 1 && !go->isEnabled(); }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stalled.requestsReceived() == 1 && !go->isEnabled(); }, 5000));
         host.close();
     });
     stalled.stop();

@@ -1,9 +1,9 @@
 // corvelle-cli scan and save, run as a user runs them, against pages served from loopback.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Process.h"
@@ -57,8 +57,9 @@ TEST(ScanCli, RealPagesListExactlyWhatTheRulesGive) {
         }
         const std::string address = server.url("/site/pages/" + name);
         const auto scanned = cli({"scan", address});
-        const auto model = runProcess(
-            {"/usr/bin/python3", std::string(CORVELLE_SOURCE_DIR) + "/tests/tools/scan_model.py", entry.path(), address});
+        const auto model =
+            runProcess({"/usr/bin/python3", std::string(CORVELLE_SOURCE_DIR) + "/tests/tools/scan_model.py",
+                        entry.path(), address});
         ASSERT_EQ(model.exitCode, 0) << model.err;
         EXPECT_EQ(scanned.exitCode, 0) << name << ": " << scanned.err;
         EXPECT_EQ(scanned.out, model.out) << name;
@@ -164,7 +165,8 @@ protected:
                 "text/html");
         });
         server.http().Get("/good.html", [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("<embed src=\"/a.swf\" width=\"1\"><embed src=\"/b.swf\" width=\"1\">", "text/html");
+            response.set_content("<embed src=\"/a.swf\" width=\"1\"><embed src=\"/b.swf\" width=\"1\">",
+                                 "text/html");
         });
         server.start();
     }
@@ -179,7 +181,8 @@ TEST_F(SaveCli, SavesEveryMovieAndReportsEachOne) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(readFile(folder / "a.swf"), "top-level a");
     EXPECT_EQ(readFile(folder / "b.swf"), "b movie");
-    EXPECT_EQ(lines(result.err), (std::vector<std::string>{"b.swf: 7 bytes, saved", "a.swf: 11 bytes, saved"}));
+    EXPECT_EQ(lines(result.err),
+              (std::vector<std::string>{"b.swf: 7 bytes, saved", "a.swf: 11 bytes, saved"}));
 }
 
 TEST_F(SaveCli, FailedMoviesAreReportedAndTheRestSaved) {
@@ -207,7 +210,8 @@ TEST_F(SaveCli, FailedMoviesAreReportedAndTheRestSaved) {
 TEST_F(SaveCli, DroppedMovieLeavesTheExistingFileAndNoTemporary) {
     test::RawServer dropping([](test::RawConnection& connection) {
         if (connection.target() == "/page.html") {
-            connection.send("HTTP/1.1 200 OK\r\nContent-Length: 32\r\n\r\n<embed src=\"big.swf\" width=\"1\">\n");
+            connection.send(
+                "HTTP/1.1 200 OK\r\nContent-Length: 32\r\n\r\n<embed src=\"big.swf\" width=\"1\">\n");
             return;
         }
         connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(30000, 'x'));
@@ -226,7 +230,8 @@ TEST_F(SaveCli, UnusableFolderOrPageStopsBeforeAnyDownload) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
 
-    auto refused = cli({"save", "127.0.0.1:" + std::to_string(test::unusedLoopbackPort()), folder.path().string()});
+    auto refused =
+        cli({"save", "127.0.0.1:" + std::to_string(test::unusedLoopbackPort()), folder.path().string()});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
@@ -240,7 +245,8 @@ TEST(CliUsage, WrongCommandLinesAreUsageErrors) {
     }
     const auto help = cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* command : {"scan ADDRESS", "save ADDRESS FOLDER", "cache [FOLDER]", "copy SOURCE DEST"}) {
+    for (const char* command :
+         {"scan ADDRESS", "save ADDRESS FOLDER", "cache [FOLDER]", "copy SOURCE DEST"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
 }

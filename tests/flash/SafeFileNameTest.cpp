@@ -1,6 +1,6 @@
-#include "flash/SafeFileName.h"
-
 #include <gtest/gtest.h>
+
+#include "flash/SafeFileName.h"
 
 namespace corvelle {
 namespace {
@@ -13,7 +13,9 @@ struct NameCase {
 
 class SafeFileNames : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(SafeFileNames, StayInsideTheChosenFolder) { EXPECT_EQ(SafeFileName(GetParam().in), GetParam().out); }
+TEST_P(SafeFileNames, StayInsideTheChosenFolder) {
+    EXPECT_EQ(SafeFileName(GetParam().in), GetParam().out);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SafeFileNames,

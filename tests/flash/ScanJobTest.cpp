@@ -1,14 +1,13 @@
-#include "flash/ScanJob.h"
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "flash/FoundFlashSet.h"
+#include "flash/ScanJob.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RawServer.h"
 
@@ -17,7 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::u16string wide(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string wide(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 // A page that keeps its rows in memory and remembers what the job asked of it, in order.
 class RecordingPage final : public ScanJobPage {
@@ -39,7 +40,9 @@ public:
         (column == 0 ? target.first : target.second) = text;
     }
 
-    std::vector<std::pair<std::u16string, std::u16string>> rowTexts() const { return {rows.begin(), rows.end()}; }
+    std::vector<std::pair<std::u16string, std::u16string>> rowTexts() const {
+        return {rows.begin(), rows.end()};
+    }
 
     mutable int addressReads = 0;
     std::vector<std::string> calls;
@@ -157,7 +160,8 @@ TEST(ScanJobErrors, CancelEndsAStalledScanWithinASecond) {
 TEST(ScanJobErrors, PageThatFailsMidListEndsTheJobWithGoEnabled) {
     test::LoopbackServer server;
     server.http().Get("/p.html", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("<embed src=\"a.swf\" width=\"1\"><embed src=\"b.swf\" width=\"1\">", "text/html");
+        response.set_content("<embed src=\"a.swf\" width=\"1\"><embed src=\"b.swf\" width=\"1\">",
+                             "text/html");
     });
     server.start();
 

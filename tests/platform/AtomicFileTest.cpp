@@ -1,9 +1,8 @@
-#include "platform/AtomicFile.h"
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include "platform/AtomicFile.h"
 #include "platform/FileError.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
@@ -45,9 +44,7 @@ TEST(AtomicFile, AbandonedFileLeavesTheTargetAndNoTemporary) {
     EXPECT_EQ(readFile(dir / "keep.swf"), "precious");
     EXPECT_EQ(filesIn(dir.path()), 1u);
 
-    {
-        AtomicFile file(dir / "new.swf");
-    }
+    { AtomicFile file(dir / "new.swf"); }
     EXPECT_FALSE(fs::exists(dir / "new.swf"));
 }
 
@@ -58,7 +55,8 @@ TEST(AtomicFile, MissingFolderIsAnErrorNamingTheTarget) {
         FAIL() << "no error for a missing folder";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), dir / "missing" / "a.swf");
-        EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos)
+            << error.what();
     }
 }
 
@@ -88,8 +86,8 @@ TEST(AtomicFile, NewFileGetsTheUsualPermissions) {
         file.commit();
     }
     ::umask(previous);
-    EXPECT_EQ(fs::status(dir / "a.swf").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(dir / "a.swf").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                           fs::perms::group_read | fs::perms::others_read);
 }
 
 }  // namespace

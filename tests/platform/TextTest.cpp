@@ -1,6 +1,6 @@
-#include "platform/Text.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Text.h"
 
 namespace corvelle {
 namespace {
@@ -13,7 +13,9 @@ struct WidenCase {
 
 class AnsiToWide : public ::testing::TestWithParam<WidenCase> {};
 
-TEST_P(AnsiToWide, DecodesUtf8OrFallsBackToWindows1252) { EXPECT_EQ(ansiToWide(GetParam().bytes), GetParam().wide); }
+TEST_P(AnsiToWide, DecodesUtf8OrFallsBackToWindows1252) {
+    EXPECT_EQ(ansiToWide(GetParam().bytes), GetParam().wide);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnsiToWide,
@@ -30,13 +32,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST(WideToUtf8, RoundTripsValidText) {
-    for (const std::string text : {"", "plain", "caf\xC3\xA9", "\xE6\xB8\xB8\xE6\x88\x8F", "\xF0\x9F\x8E\xAE"}) {
+    for (const std::string text :
+         {"", "plain", "caf\xC3\xA9", "\xE6\xB8\xB8\xE6\x88\x8F", "\xF0\x9F\x8E\xAE"}) {
         EXPECT_EQ(wideToUtf8(ansiToWide(text)), text);
     }
 }
 
 TEST(WideToUtf8, ReplacesUnpairedSurrogates) {
-    EXPECT_EQ(wideToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(wideToUtf8(std::u16string{u'a', char16_t(0xD800), u'b'}),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(wideToUtf8(std::u16string{char16_t(0xDC00)}), "\xEF\xBF\xBD");
 }
 

@@ -1,16 +1,18 @@
 #include "tests/support/LoopbackServer.h"
 
+#include <stdexcept>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 namespace corvelle::test {
 
 LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>()) {}
 
-LoopbackServer::~LoopbackServer() { stop(); }
+LoopbackServer::~LoopbackServer() {
+    stop();
+}
 
 void LoopbackServer::start() {
     m_port = m_server->bind_to_any_port("127.0.0.1");

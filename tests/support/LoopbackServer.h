@@ -11,12 +11,12 @@
 #ifndef CPPHTTPLIB_BROTLI_SUPPORT
 #define CPPHTTPLIB_BROTLI_SUPPORT
 #endif
-#include <httplib.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <httplib.h>
 
 namespace corvelle::test {
 

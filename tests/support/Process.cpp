@@ -1,15 +1,15 @@
 #include "tests/support/Process.h"
 
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <map>
 
 extern char** environ;
 
@@ -47,7 +47,8 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnvironment,
                          std::chrono::milliseconds timeout) {
     ProcessResult result;
     int outPipe[2];
@@ -83,8 +84,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     int open = 2;
     char buffer[65536];
     while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
             ::kill(pid, SIGKILL);
@@ -119,6 +120,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const std::vector
     return result;
 }
 
-std::string programPath(const std::string& name) { return std::string(CORVELLE_BIN_DIR) + "/" + name; }
+std::string programPath(const std::string& name) {
+    return std::string(CORVELLE_BIN_DIR) + "/" + name;
+}
 
 }  // namespace corvelle::test

@@ -21,8 +21,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code error;
     // A test may have taken the permissions away; give them back so the folder can be removed.
-    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied,
-                                                    error);
+    for (auto it =
+             fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (!it->is_symlink() && it->is_directory()) {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
