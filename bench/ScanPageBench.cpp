@@ -233,14 +233,16 @@ void printSummary(const PassTimes& times) {
         return;  // a filter left one of the two out
     }
     std::printf("\npage: %zu bytes, %zu tags (one per %.0f bytes), %zu candidates, %zu movies found\n",
-                text.size(), tags, static_cast<double>(text.size()) / tags, candidates, found.size());
+                text.size(), tags, static_cast<double>(text.size()) / static_cast<double>(tags), candidates,
+                found.size());
     std::printf("bare pass (memchr for \"<\" and \">\"): %8.1f MiB/s\n", mebibytes / bare);
     std::printf("ScanPage:                           %8.1f MiB/s\n", mebibytes / scan);
     std::printf("ratio ScanPage / bare pass:         %8.2f (target at least 0.33)\n", bare / scan);
     std::printf(
         "allocations per scan: %zu with candidates (%.0f per MiB, %.1f per candidate); "
         "%zu for the same markup without candidates (%zu tags)\n",
-        allocations, allocations / mebibytes, candidates ? double(allocations) / candidates : 0.0,
+        allocations, static_cast<double>(allocations) / mebibytes,
+        candidates ? static_cast<double>(allocations) / static_cast<double>(candidates) : 0.0,
         plainAllocations, barePass(plain.pageText()));
 }
 

@@ -8,7 +8,10 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 
 target_compile_options(corvelle_common INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
-    -Wimplicit-fallthrough -Wformat=2)
+    -Wimplicit-fallthrough -Wformat=2 -Wold-style-cast -Wcast-qual -Wconversion)
+if(CORVELLE_WERROR)
+    target_compile_options(corvelle_common INTERFACE -Werror)
+endif()
 target_compile_definitions(corvelle_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII

@@ -243,9 +243,9 @@ bool runOnce(const char* program, Run& run) {
         const char* next = std::strchr(line, '\n');
         line = next != nullptr ? next + 1 : line + std::strlen(line);
     }
-    run.frameMs = (frame - start) / 1e6;
-    run.pageMs = (page - start) / 1e6;
-    run.switchMs = switched / 1e6;
+    run.frameMs = static_cast<double>(frame - start) / 1e6;
+    run.pageMs = static_cast<double>(page - start) / 1e6;
+    run.switchMs = static_cast<double>(switched) / 1e6;
     return frame != 0 && page != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
