@@ -3,7 +3,6 @@
 #include "app/PageHostDlg.h"
 #include "pages/LocalFlashDlg.h"
 #include "pages/WebFlashDlg.h"
-#include "platform/dialogs/AppMessageBox.h"
 
 namespace corvelle {
 
@@ -19,9 +18,7 @@ bool CCorvelleApp::InitInstance() {
     host.SetFixedBannerText(QStringLiteral("Corvelle"));
     host.validateOnSwitch = true;
 
-    const AppMessageHandler previous = showApplicationMessagesIn(&host);
     host.DoModal();
-    setAppMessageHandler(previous);
     return false;
 }
 

@@ -256,9 +256,9 @@ std::u16string wide(const std::string& ascii) {
 }
 
 int downloadOnce(const std::string& url, const std::string& file) {
-    TransferReport report;
-    if (!DownloadFile(wide(url), fs::path(file), {}, &report)) {
-        std::fprintf(stderr, "download failed: %s\n", report.reason.c_str());
+    const TransferResult download = DownloadFile(wide(url), fs::path(file));
+    if (!download.ok()) {
+        std::fprintf(stderr, "download failed: %s\n", download.reason.c_str());
         return 1;
     }
     return 0;
@@ -266,10 +266,9 @@ int downloadOnce(const std::string& url, const std::string& file) {
 
 int fetchOnce(const std::string& url) {
     CFindFlash finder;
-    TransferReport report;
-    if (!FetchPage(finder, wide(url), {}, &report) ||
-        report.bytes != std::min(PAGE_SIZE, PAGE_BUFFER_SIZE - 1)) {
-        std::fprintf(stderr, "fetch failed: %s\n", report.reason.c_str());
+    const TransferResult fetch = FetchPage(finder, wide(url));
+    if (!fetch.ok() || fetch.value.bytes != std::min(PAGE_SIZE, PAGE_BUFFER_SIZE - 1)) {
+        std::fprintf(stderr, "fetch failed: %s\n", fetch.reason.c_str());
         return 1;
     }
     return 0;

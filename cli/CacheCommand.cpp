@@ -49,11 +49,11 @@ int unavailable(const std::string& message) {
 int runCache(const std::vector<std::string>& arguments) {
     std::string folder;
     if (arguments.empty()) {
-        const CacheFolderLocation location = LocateCacheFolder();
-        if (!location.located) {
-            return unavailable("cannot locate the cache folder: " + location.problem);
+        Result<std::string> location = LocateCacheFolder();
+        if (!location.ok()) {
+            return unavailable("cannot locate the cache folder: " + location.reason);
         }
-        folder = location.path;
+        folder = std::move(location.value);
     } else if (arguments[0].empty()) {
         std::fprintf(stderr, "corvelle-cli: the folder name is empty\n");
         return EXIT_USAGE;

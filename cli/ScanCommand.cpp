@@ -62,16 +62,19 @@ public:
         auto& target = m_rows.at(static_cast<size_t>(row));
         (column == 0 ? target.status : target.fileName) = text;
     }
+    void scanEnded(const TransferResult& result) override { m_result = result; }
 
     struct Row {
         std::u16string status;
         std::u16string fileName;
     };
     const std::deque<Row>& rows() const { return m_rows; }
+    const TransferResult& result() const { return m_result; }
 
 private:
     std::u16string m_address;
     std::deque<Row> m_rows;
+    TransferResult m_result;
 };
 
 TransferOptions interruptibleTransfers() {
@@ -82,13 +85,12 @@ TransferOptions interruptibleTransfers() {
 
 // Runs the scan job for the address as typed; false (after saying why) when the page was not scanned.
 bool scan(TerminalPage& page) {
-    ScanOutcome outcome;
-    ScanJobThread(page, interruptibleTransfers(), &outcome);
-    if (!outcome.fetched) {
+    ScanJobThread(page, interruptibleTransfers());
+    if (!page.result().ok()) {
         std::fprintf(stderr, "corvelle-cli: %s: %s\n", wideToUtf8(page.scanAddress()).c_str(),
-                     outcome.failure.c_str());
+                     page.result().reason.c_str());
     }
-    return outcome.fetched;
+    return page.result().ok();
 }
 
 // Downloads one movie; prints one line on standard error and returns whether it was saved.
@@ -101,17 +103,20 @@ bool saveMovie(const std::u16string& url, const std::u16string& rowName,
                      wideToUtf8(url).c_str());
         return false;
     }
-    TransferReport report;
+    TransferProgress progress;
+    TransferOptions options = interruptibleTransfers();
+    options.progress = &progress;
     try {
-        if (DownloadFile(url, folder / wideToUtf8(*fileName), interruptibleTransfers(), &report)) {
+        const TransferResult download = DownloadFile(url, folder / wideToUtf8(*fileName), options);
+        if (download.ok()) {
             std::fprintf(stderr, "%s: %llu bytes, saved\n", shownName.c_str(),
-                         static_cast<unsigned long long>(report.bytes));
+                         static_cast<unsigned long long>(download.value.bytes));
             return true;
         }
-        std::fprintf(stderr, "%s: not saved: %s\n", shownName.c_str(), report.reason.c_str());
+        std::fprintf(stderr, "%s: not saved: %s\n", shownName.c_str(), download.reason.c_str());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: not saved after %llu bytes: %s\n", shownName.c_str(),
-                     static_cast<unsigned long long>(report.bytes), error.what());
+                     static_cast<unsigned long long>(progress.bytes.load()), error.what());
     }
     return false;
 }

@@ -24,33 +24,37 @@ void listFoundMovies(ScanJobPage& page) {
 
 }  // namespace
 
-unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options, ScanOutcome* outcome) {
-    ScanOutcome local;
-    ScanOutcome& result = outcome != nullptr ? *outcome : local;
-    result = {};
+unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options) {
+    TransferResult result;
     try {
         page.enableGo(false);
         const std::u16string address = page.scanAddress();
         const auto finder = std::make_unique<CFindFlash>();
         FoundFlashSet.clear();
-        if (FetchPage(*finder, address, options, &result.transfer)) {
+        result = FetchPage(*finder, address, options);
+        if (result.ok()) {
             ScanPage(address, finder->pageText());
-            result.fetched = true;
             listFoundMovies(page);
-        } else {
-            result.failure = result.transfer.reason;
         }
+    } catch (const InternetError& error) {
+        const bool cancelled = error.kind() == InternetError::Kind::Cancelled;
+        result.outcome = cancelled ? Outcome::Cancelled : Outcome::Failed;
+        result.reason = error.what();
     } catch (const std::exception& error) {
-        result.fetched = false;
-        result.failure = error.what();
+        result.outcome = Outcome::Failed;
+        result.reason = error.what();
     } catch (...) {
-        result.fetched = false;
-        result.failure = "the scan failed";
+        result.outcome = Outcome::Failed;
+        result.reason = "the scan failed";
+    }
+    // The page may be going away; then there is nothing left to tell or to enable.
+    try {
+        page.scanEnded(result);
+    } catch (...) {
     }
     try {
         page.enableGo(true);
     } catch (...) {
-        // The page is going away; there is nothing left to enable.
     }
     return 0;
 }

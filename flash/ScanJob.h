@@ -21,23 +21,18 @@ public:
     virtual void deleteAllRows() = 0;
     virtual void insertTopRow(std::u16string_view status) = 0;
     virtual void setRowText(int row, int column, std::u16string_view text) = 0;
-};
-
-// How a scan job ended, for callers that tell the user (the job itself shows nothing).
-struct ScanOutcome {
-    bool fetched = false;  // the page was read to its end (or to the buffer's end) and scanned
-    TransferReport transfer;
-    std::string failure;  // why the page was not scanned, one line; empty when fetched
+    // How the job ended, once, before "Go" is enabled again: done when the page was fetched and
+    // scanned, else why not. The base ignores it.
+    virtual void scanEnded(const TransferResult& result) { static_cast<void>(result); }
 };
 
 // Status text of a row the job adds.
 inline constexpr std::u16string_view NEW_ROW_STATUS = u"New";
 
 // One web scan: disables "Go", fetches the page at the page's address, scans it into FoundFlashSet and
-// lists the set with its last entry as the top row, then enables "Go" again. A page that cannot be fetched
-// leaves the list as it was and FoundFlashSet empty. Any error ends the job quietly, "Go" enabled.
-// Returns 0, the thread's exit code, in every case.
-unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options = {},
-                       ScanOutcome* outcome = nullptr);
+// lists the set with its last entry as the top row, then tells the page how it ended and enables "Go"
+// again. A page that cannot be fetched leaves the list as it was and FoundFlashSet empty. Any error ends
+// the job, "Go" enabled. Returns 0, the thread's exit code, in every case.
+unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options = {});
 
 }  // namespace corvelle

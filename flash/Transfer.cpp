@@ -14,13 +14,16 @@ namespace {
 // Chunks are gathered into writes of this size; a write per 4 KiB chunk would slow large downloads.
 constexpr size_t WRITE_BUFFER_SIZE = 256 * 1024;
 
+// Opens url; on failure result says why and nothing is returned.
 std::unique_ptr<RemoteFile> openUrl(InternetSession& session, std::u16string_view url,
-                                    TransferReport& report) {
+                                    TransferResult& result) {
+    TransferReport& report = result.value;
     try {
         std::unique_ptr<RemoteFile> file = session.OpenURL(url);
         if (!file) {
             report.problem = TransferProblem::NotWeb;
-            report.reason = "not a web address: only http and https addresses are fetched";
+            result.outcome = Outcome::Failed;
+            result.reason = "not a web address: only http and https addresses are fetched";
             return nullptr;
         }
         report.httpStatus = file->statusCode();
@@ -28,25 +31,24 @@ std::unique_ptr<RemoteFile> openUrl(InternetSession& session, std::u16string_vie
     } catch (const InternetError& error) {
         report.problem = TransferProblem::Internet;
         report.internetError = error.kind();
-        report.reason = error.what();
+        result.outcome =
+            error.kind() == InternetError::Kind::Cancelled ? Outcome::Cancelled : Outcome::Failed;
+        result.reason = error.what();
         return nullptr;
     }
 }
 
 }  // namespace
 
-bool FetchPage(CFindFlash& finder, std::u16string_view address, const TransferOptions& options,
-               TransferReport* report) {
-    TransferReport local;
-    TransferReport& result = report != nullptr ? *report : local;
-    result = {};
+TransferResult FetchPage(CFindFlash& finder, std::u16string_view address, const TransferOptions& options) {
+    TransferResult result;
     char* page = finder.buffer();
     page[0] = '\0';
 
     InternetSession session(options.limits, options.cancel);
     std::unique_ptr<RemoteFile> file = openUrl(session, address, result);
     if (!file) {
-        return false;
+        return result;
     }
     constexpr size_t CAPACITY = PAGE_BUFFER_SIZE - 1;  // room for the zero byte
     size_t stored = 0;
@@ -55,7 +57,7 @@ bool FetchPage(CFindFlash& finder, std::u16string_view address, const TransferOp
             // The buffer is full: one more byte tells a page that fits exactly from a longer one, whose
             // transfer is stopped here rather than read on for nothing.
             char probe;
-            result.cut = file->Read(&probe, 1) > 0;
+            result.value.cut = file->Read(&probe, 1) > 0;
             break;
         }
         const size_t count = file->Read(page + stored, std::min(READ_CHUNK_SIZE, CAPACITY - stored));
@@ -64,30 +66,29 @@ bool FetchPage(CFindFlash& finder, std::u16string_view address, const TransferOp
         }
         stored += count;
         page[stored] = '\0';
-        result.bytes = stored;
+        result.value.bytes = stored;
     }
     file->Close();
-    return true;
+    return result;
 }
 
-bool DownloadFile(std::u16string_view url, const std::filesystem::path& path, const TransferOptions& options,
-                  TransferReport* report) {
-    TransferReport local;
-    TransferReport& result = report != nullptr ? *report : local;
-    result = {};
-
+TransferResult DownloadFile(std::u16string_view url, const std::filesystem::path& path,
+                            const TransferOptions& options) {
+    TransferResult result;
+    TransferReport& report = result.value;
     InternetSession session(options.limits, options.cancel);
     std::unique_ptr<RemoteFile> file = openUrl(session, url, result);
     if (!file) {
-        return false;
+        return result;
     }
-    if (result.httpStatus >= 400) {
-        result.problem = TransferProblem::HttpStatus;
-        result.reason = "HTTP " + std::to_string(result.httpStatus);
+    if (report.httpStatus >= 400) {
+        report.problem = TransferProblem::HttpStatus;
+        result.outcome = Outcome::Failed;
+        result.reason = "HTTP " + std::to_string(report.httpStatus);
         if (!file->statusText().empty()) {
             result.reason += " " + file->statusText();
         }
-        return false;
+        return result;
     }
 
     std::optional<AtomicFile> output;
@@ -98,9 +99,10 @@ bool DownloadFile(std::u16string_view url, const std::filesystem::path& path, co
         }
         output.emplace(path);
     } catch (const FileError& error) {
-        result.problem = TransferProblem::CannotCreate;
+        report.problem = TransferProblem::CannotCreate;
+        result.outcome = Outcome::Failed;
         result.reason = error.what();
-        return false;
+        return result;
     }
 
     if (options.progress != nullptr) {
@@ -119,15 +121,15 @@ bool DownloadFile(std::u16string_view url, const std::filesystem::path& path, co
             break;
         }
         used += count;
-        result.bytes += count;
+        report.bytes += count;
         if (options.progress != nullptr) {
-            options.progress->bytes = result.bytes;
+            options.progress->bytes = report.bytes;
         }
     }
     output->write(pending.data(), used);
     file->Close();
     output->commit();
-    return true;
+    return result;
 }
 
 }  // namespace corvelle

@@ -10,6 +10,7 @@
 
 #include "flash/FindFlash.h"
 #include "platform/Internet.h"
+#include "platform/Result.h"
 
 namespace corvelle {
 
@@ -30,7 +31,7 @@ struct TransferOptions {
     TransferProgress* progress = nullptr;
 };
 
-// Why a transfer returned false.
+// Why a transfer failed.
 enum class TransferProblem {
     None,
     NotWeb,        // the address is not http or https: nothing was fetched
@@ -39,30 +40,31 @@ enum class TransferProblem {
     CannotCreate,  // the output file could not be created
 };
 
-// What became of a transfer, for callers that tell the user. Filled as far as the transfer got, also
-// when it ends with an exception.
+// What a transfer learnt, whatever its outcome.
 struct TransferReport {
     TransferProblem problem = TransferProblem::None;
     std::optional<InternetError::Kind> internetError;
-    std::string reason;   // one line a user can read when the result is false
     long httpStatus = 0;  // the final response's status; 0 when no response came
     uint64_t bytes = 0;   // body bytes stored in the page buffer or written to the file
     bool cut = false;     // the page was longer than the buffer and was cut there
 };
 
+using TransferResult = Result<TransferReport>;
+
 // Downloads the page at address into the finder's buffer: the body's bytes in order, then one zero byte.
 // Any response is read, an error page included. A body longer than PAGE_BUFFER_SIZE - 1 bytes is cut
-// there and its transfer stopped. Returns false when the address cannot be opened; a failure while
-// reading (InternetError) passes to the caller, with the buffer zero-terminated after what arrived.
-bool FetchPage(CFindFlash& finder, std::u16string_view address, const TransferOptions& options = {},
-               TransferReport* report = nullptr);
+// there and its transfer stopped. Fails when the address cannot be opened (cancelled when the cancel
+// flag stopped it); a failure while reading (InternetError) passes to the caller, with the buffer
+// zero-terminated after what arrived.
+TransferResult FetchPage(CFindFlash& finder, std::u16string_view address,
+                         const TransferOptions& options = {});
 
 // Downloads url into the file at path. The bytes go to a temporary file beside it, which replaces the
-// file only when every byte has arrived and been written. Returns false, and creates nothing, when the
-// URL cannot be opened, the server answers with a status of 400 or more, or the file cannot be created.
-// A failure while reading or writing (InternetError, FileError) passes to the caller; by then the
-// temporary file is gone and a file already at path keeps its contents.
-bool DownloadFile(std::u16string_view url, const std::filesystem::path& path,
-                  const TransferOptions& options = {}, TransferReport* report = nullptr);
+// file only when every byte has arrived and been written. Fails, and creates nothing, when the URL cannot
+// be opened, the server answers with a status of 400 or more, or the file cannot be created. A failure
+// while reading or writing (InternetError, FileError) passes to the caller; by then the temporary file is
+// gone and a file already at path keeps its contents. options.progress tells how far it got.
+TransferResult DownloadFile(std::u16string_view url, const std::filesystem::path& path,
+                            const TransferOptions& options = {});
 
 }  // namespace corvelle

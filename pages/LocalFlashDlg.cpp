@@ -18,9 +18,9 @@
 #include "pages/cachescan/CacheScanner.h"
 #include "pages/cachescan/CopyFlashFile.h"
 #include "pages/cachescan/FlashFileRows.h"
-#include "platform/AppMessage.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
+#include "platform/dialogs/AppMessageBox.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 
@@ -42,23 +42,6 @@ std::filesystem::path pathOf(const QByteArray& bytes) {
     return std::filesystem::path(bytes.toStdString());
 }
 
-// CopyFlashFile raises its message before it hands back the reason. While it runs its message is held
-// here, so that the user gets one box with both.
-class HeldAppMessage {
-public:
-    HeldAppMessage()
-        : m_previous(setAppMessageHandler([this](std::u16string_view text) { m_text = text; })) {}
-    ~HeldAppMessage() { setAppMessageHandler(std::move(m_previous)); }
-    HeldAppMessage(const HeldAppMessage&) = delete;
-    HeldAppMessage& operator=(const HeldAppMessage&) = delete;
-
-    const std::u16string& text() const { return m_text; }
-
-private:
-    std::u16string m_text;
-    AppMessageHandler m_previous;
-};
-
 enum class CopyOutcome {
     Copied,
     Failed,     // a file could not be opened or created; the user was told
@@ -72,25 +55,18 @@ struct CopyResult {
 
 // Copies one movie. When a file cannot be opened or created, the application's message says so, with the
 // file and the reason on the line below.
-CopyResult CopyMovie(const QByteArray& source, const QByteArray& destination) {
-    std::string reason;
-    std::u16string message;
-    {
-        HeldAppMessage held;
-        try {
-            if (CopyFlashFile(pathOf(source), pathOf(destination), &reason)) {
-                return {CopyOutcome::Copied, {}};
-            }
-        } catch (const FileError& error) {
-            return {CopyOutcome::Abandoned, error.what()};
+CopyResult CopyMovie(QWidget* page, const QByteArray& source, const QByteArray& destination) {
+    try {
+        const Result<> copy = CopyFlashFile(pathOf(source), pathOf(destination));
+        if (copy.ok()) {
+            return {CopyOutcome::Copied, {}};
         }
-        message = held.text();
+        showApplicationMessage(page,
+                               QString::fromStdU16String(copy.message + u"\n" + ansiToWide(copy.reason)));
+        return {CopyOutcome::Failed, {}};
+    } catch (const FileError& error) {
+        return {CopyOutcome::Abandoned, error.what()};
     }
-    if (!reason.empty()) {
-        message += (message.empty() ? u"" : u"\n") + ansiToWide(reason);
-    }
-    showAppMessage(message);
-    return {CopyOutcome::Failed, {}};
 }
 
 }  // namespace
@@ -128,12 +104,12 @@ bool CLocalFlashDlg::OnInitDialog() {
 }
 
 void CLocalFlashDlg::FillList() {
-    const CacheFolderLocation location = LocateCacheFolder();
-    if (!location.located) {
+    const Result<std::string> location = LocateCacheFolder();
+    if (!location.ok()) {
         return;
     }
     FlashFileRows rows;
-    ScanCacheFolder(location.path, rows);
+    ScanCacheFolder(location.value, rows);
 
     QList<QStringList> texts;
     texts.reserve(static_cast<qsizetype>(rows.rowCount()));
@@ -174,9 +150,9 @@ void CLocalFlashDlg::OnSave() {
     if (chosen.isEmpty()) {
         return;
     }
-    const CopyResult result = CopyMovie(source, QFile::encodeName(chosen));
+    const CopyResult result = CopyMovie(this, source, QFile::encodeName(chosen));
     if (result.outcome == CopyOutcome::Abandoned) {
-        showAppMessage(ansiToWide(result.error));
+        showApplicationMessage(this, readable(result.error));
     }
 }
 
@@ -216,16 +192,15 @@ void CLocalFlashDlg::OnSaveAll() {
         }
         // The separator goes in even after a folder that ends with one: "//" names the same folder.
         const QByteArray destination = folderBytes + '/' + m_list->GetItemBytes(row, NAME_COLUMN);
-        const CopyResult result = CopyMovie(m_list->GetItemBytes(row, PATH_COLUMN), destination);
+        const CopyResult result = CopyMovie(this, m_list->GetItemBytes(row, PATH_COLUMN), destination);
         if (result.outcome == CopyOutcome::Abandoned) {
             progress.hide();
-            showAppMessage(
-                ansiToWide(result.error) +
-                QStringLiteral("\nSave All stopped at movie %1 of %2; the movies after it were not "
-                               "copied.")
-                    .arg(row + 1)
-                    .arg(count)
-                    .toStdU16String());
+            showApplicationMessage(
+                this, readable(result.error) +
+                          QStringLiteral("\nSave All stopped at movie %1 of %2; the movies after it were not "
+                                         "copied.")
+                              .arg(row + 1)
+                              .arg(count));
             return;
         }
     }

@@ -53,15 +53,15 @@ DownloadRun downloadAll(const std::vector<MovieDownload>& movies, Progress& prog
         progress.transfer.expected = 0;
         progress.current = index;
         const MovieDownload& movie = movies[index];
-        TransferReport report;
         try {
-            if (DownloadFile(movie.url, movie.target, options, &report)) {
+            const TransferResult download = DownloadFile(movie.url, movie.target, options);
+            if (download.ok()) {
                 ++run.saved;
-            } else if (report.internetError == InternetError::Kind::Cancelled) {
+            } else if (download.outcome == Outcome::Cancelled) {
                 run.cancelled = true;
                 break;
             } else {
-                run.notSaved.push_back(failureOf(movie, report.reason));
+                run.notSaved.push_back(failureOf(movie, download.reason));
             }
         } catch (const InternetError& error) {
             if (isCancel(error)) {

@@ -36,7 +36,6 @@
 #include "app/WebEngineStart.h"
 #include "bench/pages/BenchSupport.h"
 #include "pages/LocalFlashDlg.h"
-#include "platform/dialogs/AppMessageBox.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 
@@ -130,7 +129,6 @@ void saveAllRepeatedly(CLocalFlashDlg& page, LastRound& round) {
     }
     FolderAnswer answer(QString::fromLocal8Bit(pattern));
     setDialogs(&answer);
-    const AppMessageHandler previous = showApplicationMessagesIn(&page);
     round.residentBeforeKiB = residentKiB();
     for (int run = 0; run < 3; ++run) {
         const long long start = monotonicNanoseconds();
@@ -138,7 +136,6 @@ void saveAllRepeatedly(CLocalFlashDlg& page, LastRound& round) {
         round.saveAllSeconds.push_back(millisecondsSince(start) / 1000);
         round.residentAfterKiB.push_back(residentKiB());
     }
-    setAppMessageHandler(previous);
     setDialogs(nullptr);
     round.messages = answer.messages;
     std::error_code ignored;

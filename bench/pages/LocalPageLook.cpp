@@ -26,7 +26,6 @@
 #include "app/WebEngineStart.h"
 #include "bench/pages/BenchSupport.h"
 #include "pages/LocalFlashDlg.h"
-#include "platform/dialogs/AppMessageBox.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 
@@ -75,7 +74,6 @@ int look(const Options& options) {
     host.RegisterPage(local, QStringLiteral("Local flash"));
     host.SetDialogTitle(QStringLiteral("Corvelle"));
     host.SetFixedBannerText(QStringLiteral("Corvelle"));
-    showApplicationMessagesIn(&host);
 
     QTimer::singleShot(options.seconds * 1000, &host, [&host] {
         while (QWidget* box = QApplication::activeModalWidget()) {

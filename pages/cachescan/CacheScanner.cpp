@@ -108,8 +108,8 @@ void scanFolder(const std::string& folderPath, FlashFileList& list, bool followL
     }
 }
 
-CacheFolderLocation notLocated(std::string problem) {
-    return {false, {}, std::move(problem)};
+Result<std::string> notLocated(std::string problem) {
+    return Result<std::string>::failed(std::move(problem));
 }
 
 std::string valueName() {
@@ -119,7 +119,7 @@ std::string valueName() {
 
 }  // namespace
 
-CacheFolderLocation LocateCacheFolder() {
+Result<std::string> LocateCacheFolder() {
     RegistryKey key;
     switch (key.open(USER_SHELL_FOLDERS_KEY)) {
         case RegistryStatus::Success:
@@ -156,7 +156,7 @@ CacheFolderLocation LocateCacheFolder() {
     if (expanded->empty()) {
         return notLocated(valueName() + " is empty");
     }
-    return {true, wideToUtf8(*expanded) + '/', {}};
+    return Result<std::string>::done(wideToUtf8(*expanded) + '/');
 }
 
 void ScanCacheFolder(const std::string& folderPath, FlashFileList& list) {

@@ -3,19 +3,15 @@
 #include <string>
 
 #include "pages/cachescan/FlashFileList.h"
+#include "platform/Result.h"
 
 namespace corvelle {
 
-struct CacheFolderLocation {
-    bool located = false;
-    std::string path;     // the cache folder with one "/" appended, as the file system's bytes
-    std::string problem;  // why it was not located
-};
-
 // Reads the cache folder from the current user's shell folders ("Cache"), expands the environment
-// references in it and appends one "/". Nothing is located when the key or the value is missing, the value
-// holds no text, is empty, or is longer than 259 characters before or after expansion.
-CacheFolderLocation LocateCacheFolder();
+// references in it and appends one "/"; the value is that path, as the file system's bytes. Nothing is
+// located (the result fails, saying why) when the key or the value is missing, the value holds no text,
+// is empty, or is longer than 259 characters before or after expansion.
+Result<std::string> LocateCacheFolder();
 
 // Lists into list the non-empty "*.swf" files in every folder below folderPath (which ends with "/"),
 // depth first, each folder's movies before its subfolders; files lying in folderPath itself are not listed.

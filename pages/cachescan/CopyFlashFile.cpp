@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/AppMessage.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
 
@@ -54,14 +53,6 @@ int openSource(const std::filesystem::path& source, std::string& reason) {
     return fd;
 }
 
-bool fail(std::u16string_view message, std::string reason, std::string* failureReason) {
-    if (failureReason != nullptr) {
-        *failureReason = std::move(reason);
-    }
-    showAppMessage(message);
-    return false;
-}
-
 }  // namespace
 
 uint64_t copyFileContents(int source, const std::filesystem::path& sourcePath, AtomicFile& destination,
@@ -104,22 +95,21 @@ uint64_t copyFileContents(int source, const std::filesystem::path& sourcePath, A
     return copied;
 }
 
-bool CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                   std::string* failureReason) {
+Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
     std::string reason;
     const Descriptor input(openSource(source, reason));
     if (input.get() < 0) {
-        return fail(READ_FILE_FAILURE_MESSAGE, reason, failureReason);
+        return Result<>::failed(reason, READ_FILE_FAILURE_MESSAGE);
     }
     std::error_code error;
     if (std::filesystem::is_directory(destination, error)) {
-        return fail(WRITE_FILE_FAILURE_MESSAGE, destination.string() + ": is a folder", failureReason);
+        return Result<>::failed(destination.string() + ": is a folder", WRITE_FILE_FAILURE_MESSAGE);
     }
     std::optional<AtomicFile> output;
     try {
         output.emplace(destination);
     } catch (const FileError& creating) {
-        return fail(WRITE_FILE_FAILURE_MESSAGE, creating.what(), failureReason);
+        return Result<>::failed(creating.what(), WRITE_FILE_FAILURE_MESSAGE);
     }
     struct stat status {};
     if (::fstat(input.get(), &status) != 0) {
@@ -127,7 +117,7 @@ bool CopyFlashFile(const std::filesystem::path& source, const std::filesystem::p
     }
     copyFileContents(input.get(), source, *output, static_cast<uint64_t>(status.st_size));
     output->commit();
-    return true;
+    return Result<>::done();
 }
 
 }  // namespace corvelle

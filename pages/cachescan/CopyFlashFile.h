@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 namespace corvelle {
 
 class AtomicFile;
@@ -12,14 +14,13 @@ class AtomicFile;
 inline constexpr std::u16string_view READ_FILE_FAILURE_MESSAGE = u"read file can not open !";
 inline constexpr std::u16string_view WRITE_FILE_FAILURE_MESSAGE = u"create write file failure!";
 
-// Copies the file source to destination and returns whether it did. When source cannot be opened (or is not
-// a regular file) the application message READ_FILE_FAILURE_MESSAGE is shown; when destination cannot be
-// created, WRITE_FILE_FAILURE_MESSAGE; either way false is returned and failureReason, when given, receives
-// the file and the reason. The bytes go to a temporary file that replaces destination only once all of them
-// are written. An error while reading or writing throws FileError, naming the file and the reason, and
-// leaves destination as it was. A source that becomes shorter during the copy ends the copy early.
-bool CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination,
-                   std::string* failureReason = nullptr);
+// Copies the file source to destination. When source cannot be opened (or is not a regular file) the
+// result fails with READ_FILE_FAILURE_MESSAGE, when destination cannot be created with
+// WRITE_FILE_FAILURE_MESSAGE, and its reason names the file and what went wrong; nothing is shown here.
+// The bytes go to a temporary file that replaces destination only once all of them are written. An error
+// while reading or writing throws FileError, naming the file and the reason, and leaves destination as it
+// was. A source that becomes shorter during the copy ends the copy early.
+Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Copies up to length bytes from the open file source, read from its current offset, to destination; stops
 // early where source ends. Returns the number of bytes copied. Throws FileError naming sourcePath when

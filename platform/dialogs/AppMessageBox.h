@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AppMessage.h"
+#include <QString>
 
 class QWidget;
 
@@ -9,9 +9,9 @@ namespace corvelle {
 // The caption of the application's message box: the program's name.
 inline constexpr char APPLICATION_NAME[] = "Corvelle";
 
-// Shows the application's messages (showAppMessage) from now on as the application's message box: the
-// text with an OK button and the exclamation icon, captioned with APPLICATION_NAME and owned by owner (the
-// main window; no owner once it is gone), through the dialogs seam. Returns the handler it replaces.
-AppMessageHandler showApplicationMessagesIn(QWidget* owner);
+// The application's message box: the text with an OK button and the exclamation icon, captioned with
+// APPLICATION_NAME and owned by the main window of context (no owner without a context), through the
+// dialogs seam.
+void showApplicationMessage(QWidget* context, const QString& text);
 
 }  // namespace corvelle

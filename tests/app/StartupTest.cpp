@@ -16,7 +16,6 @@
 #include "app/PageHostDlg.h"
 #include "app/TreeCtrl.h"
 #include "pages/WebFlashDlg.h"
-#include "platform/AppMessage.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 #include "tests/support/RawServer.h"
@@ -99,14 +98,6 @@ TEST_F(Startup, ShowsTheTwoPagesUnderTheProgramsName) {
         ASSERT_NE(webPage, nullptr);
         EXPECT_TRUE(webPage->isVisible());
         EXPECT_EQ(webPage->geometry(), host.PageRect());
-
-        // The application's messages are the main window's boxes, under the program's name.
-        showAppMessage(u"read file can not open !");
-        ASSERT_EQ(recorded.shown.size(), 1u);
-        EXPECT_EQ(recorded.shown[0].parent, &host);
-        EXPECT_EQ(recorded.shown[0].text, QStringLiteral("read file can not open !"));
-        EXPECT_EQ(recorded.shown[0].caption, QStringLiteral("Corvelle"));
-        EXPECT_EQ(recorded.shown[0].icon, Dialogs::Icon::Exclamation);
 
         // Escape does not close the program; closing the window does.
         QTest::keyClick(&host, Qt::Key_Escape);

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "pages/cachescan/CopyFlashFile.h"
-#include "platform/AppMessage.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
@@ -30,19 +29,9 @@ std::string pattern(size_t size) {
     return bytes;
 }
 
-// Records the application messages instead of showing them.
 class CopyFlashFileTest : public ::testing::Test {
 protected:
-    CopyFlashFileTest()
-        : m_previous(setAppMessageHandler(
-              [this](std::u16string_view text) { messages.push_back(wideToUtf8(text)); })) {}
-    ~CopyFlashFileTest() override { setAppMessageHandler(m_previous); }
-
     test::TempDir dir;
-    std::vector<std::string> messages;
-
-private:
-    AppMessageHandler m_previous;
 };
 
 TEST_F(CopyFlashFileTest, CopiesEveryByteAndReplacesWhatWasThere) {
@@ -66,17 +55,18 @@ TEST_F(CopyFlashFileTest, CopiesEveryByteAndReplacesWhatWasThere) {
         if (c.destinationExists) {
             writeFile(folder / "saved" / "copy.swf", "older and longer contents than the source has");
         }
-        EXPECT_TRUE(CopyFlashFile(folder / "cache" / "movie.swf", folder / "saved" / "copy.swf"));
+        const Result<> copy = CopyFlashFile(folder / "cache" / "movie.swf", folder / "saved" / "copy.swf");
+        EXPECT_TRUE(copy.ok()) << copy.reason;
+        EXPECT_TRUE(copy.message.empty());
         EXPECT_EQ(readFile(folder / "saved" / "copy.swf"), contents);
         EXPECT_EQ(namesIn(folder / "saved"), std::set<std::string>{"copy.swf"});
     }
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(CopyFlashFileTest, CopyingAFileOntoItselfKeepsItWhole) {
     const std::string contents = pattern(10000);
     writeFile(dir / "movie.swf", contents);
-    EXPECT_TRUE(CopyFlashFile(dir / "movie.swf", dir / "movie.swf"));
+    EXPECT_TRUE(CopyFlashFile(dir / "movie.swf", dir / "movie.swf").ok());
     EXPECT_EQ(readFile(dir / "movie.swf"), contents);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"movie.swf"});
 }
@@ -107,11 +97,10 @@ TEST_F(CopyFlashFileTest, AFileThatCannotBeOpenedGivesItsMessageAndChangesNothin
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        messages.clear();
-        std::string reason;
-        EXPECT_FALSE(CopyFlashFile(c.source, c.destination, &reason));
-        EXPECT_EQ(messages, std::vector<std::string>{c.message});
-        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        const Result<> copy = CopyFlashFile(c.source, c.destination);
+        EXPECT_EQ(copy.outcome, Outcome::Failed);
+        EXPECT_EQ(wideToUtf8(copy.message), c.message);
+        EXPECT_NE(copy.reason.find(c.reason), std::string::npos) << copy.reason;
         EXPECT_EQ(readFile(dir / "saved" / "existing.swf"), "keep me");
         EXPECT_EQ(namesIn(dir / "saved"), (std::set<std::string>{"existing.swf", "folder.swf"}));
         EXPECT_FALSE(fs::exists(dir / "missing"));
@@ -131,7 +120,6 @@ TEST_F(CopyFlashFileTest, AWriteErrorNamesTheFileAndLeavesTheOldContents) {
     EXPECT_NE(error.find("copy.swf: cannot write the file: File too large"), std::string::npos) << error;
     EXPECT_EQ(readFile(dir / "saved" / "copy.swf"), "old contents");
     EXPECT_EQ(namesIn(dir / "saved"), std::set<std::string>{"copy.swf"});
-    EXPECT_TRUE(messages.empty());
 }
 
 // The length is taken once, when the copy starts; a source that is shorter by the time it is read ends the

@@ -36,11 +36,11 @@ TEST_P(LocateCacheFolderTest, ReadsTheShellFolderOrSaysWhyNot) {
     if (!c.registry.empty()) {
         test::writeFile(dir / "config" / "corvelle" / "registry.reg", c.registry);
     }
-    const CacheFolderLocation location = LocateCacheFolder();
-    EXPECT_EQ(location.located, !c.path.empty()) << location.problem;
-    EXPECT_EQ(location.path, c.path);
+    const Result<std::string> location = LocateCacheFolder();
+    EXPECT_EQ(location.ok(), !c.path.empty()) << location.reason;
+    EXPECT_EQ(location.value, c.path);
     if (c.path.empty()) {
-        EXPECT_NE(location.problem.find(c.problem), std::string::npos) << location.problem;
+        EXPECT_NE(location.reason.find(c.problem), std::string::npos) << location.reason;
     }
 }
 
@@ -93,9 +93,9 @@ TEST(LocateCacheFolder, ReadsAUtf16File) {
                           u"[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
                           u"User Shell Folders]\r\n"
                           u"\"Cache\"=\"/home/\u00e5sa/\u30ad\u30e3\u30c3\u30b7\u30e5\"\r\n"));
-    const CacheFolderLocation location = LocateCacheFolder();
-    EXPECT_TRUE(location.located) << location.problem;
-    EXPECT_EQ(location.path,
+    const Result<std::string> location = LocateCacheFolder();
+    EXPECT_TRUE(location.ok()) << location.reason;
+    EXPECT_EQ(location.value,
               "/home/\xc3\xa5sa/\xe3\x82\xad\xe3\x83\xa3\xe3\x83\x83\xe3\x82\xb7\xe3\x83\xa5/");
 }
 

@@ -39,6 +39,10 @@ public:
         auto& target = rows.at(static_cast<size_t>(row));
         (column == 0 ? target.first : target.second) = text;
     }
+    void scanEnded(const TransferResult& ended) override {
+        calls.push_back("scan ended");
+        result = ended;
+    }
 
     std::vector<std::pair<std::u16string, std::u16string>> rowTexts() const {
         return {rows.begin(), rows.end()};
@@ -47,6 +51,7 @@ public:
     mutable int addressReads = 0;
     std::vector<std::string> calls;
     std::deque<std::pair<std::u16string, std::u16string>> rows;
+    TransferResult result;
 
 private:
     std::u16string m_address;
@@ -74,17 +79,16 @@ using Rows = std::vector<std::pair<std::u16string, std::u16string>>;
 
 TEST_F(ScanJob, ListsTheFoundSetBottomUpWithGoDisabledMeanwhile) {
     RecordingPage page(server.url("/games/index.html"));
-    ScanOutcome outcome;
-    EXPECT_EQ(ScanJobThread(page, {}, &outcome), 0u);
+    EXPECT_EQ(ScanJobThread(page), 0u);
 
-    EXPECT_TRUE(outcome.fetched);
+    EXPECT_TRUE(page.result.ok()) << page.result.reason;
     EXPECT_EQ(page.addressReads, 1);
     // Two references to a.swf give one entry; capital Z sorts first in the set, so it is the bottom row.
     EXPECT_EQ(FoundFlashSet.snapshot(),
               (std::vector<std::u16string>{wide(server.url("/Z.swf")), wide(server.url("/games/a.swf")),
                                            wide(server.url("/games/b.swf"))}));
     EXPECT_EQ(page.rowTexts(), (Rows{{u"New", u"b.swf"}, {u"New", u"a.swf"}, {u"New", u"Z.swf"}}));
-    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "delete rows", "enable Go"}));
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "delete rows", "scan ended", "enable Go"}));
 }
 
 TEST_F(ScanJob, PageWithoutMoviesEmptiesTheList) {
@@ -108,14 +112,13 @@ TEST_F(ScanJob, FailedFetchKeepsTheOldRowsAndEmptiesTheSet) {
     const std::string refused = "http://127.0.0.1:" + std::to_string(test::unusedLoopbackPort()) + "/x.html";
     RecordingPage failing(refused);
     failing.rows = page.rows;
-    ScanOutcome outcome;
-    ScanJobThread(failing, {}, &outcome);
+    ScanJobThread(failing);
 
-    EXPECT_FALSE(outcome.fetched);
-    EXPECT_NE(outcome.failure.find("connection refused"), std::string::npos) << outcome.failure;
+    EXPECT_EQ(failing.result.outcome, Outcome::Failed);
+    EXPECT_NE(failing.result.reason.find("connection refused"), std::string::npos) << failing.result.reason;
     EXPECT_EQ(failing.rowTexts(), before);
     EXPECT_TRUE(FoundFlashSet.empty());
-    EXPECT_EQ(failing.calls, (std::vector<std::string>{"disable Go", "enable Go"}));
+    EXPECT_EQ(failing.calls, (std::vector<std::string>{"disable Go", "scan ended", "enable Go"}));
 }
 
 TEST(ScanJobErrors, ConnectionDroppedMidPageEndsTheJobQuietly) {
@@ -125,13 +128,12 @@ TEST(ScanJobErrors, ConnectionDroppedMidPageEndsTheJobQuietly) {
     });
     RecordingPage page(dropping.url("/page.html"));
     page.rows.push_back({u"New", u"old.swf"});
-    ScanOutcome outcome;
-    ScanJobThread(page, {}, &outcome);
+    ScanJobThread(page);
 
-    EXPECT_FALSE(outcome.fetched);
-    EXPECT_FALSE(outcome.failure.empty());
+    EXPECT_EQ(page.result.outcome, Outcome::Failed);
+    EXPECT_FALSE(page.result.reason.empty());
     EXPECT_EQ(page.rowTexts(), (Rows{{u"New", u"old.swf"}}));
-    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "enable Go"}));
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "scan ended", "enable Go"}));
 }
 
 TEST(ScanJobErrors, CancelEndsAStalledScanWithinASecond) {
@@ -154,7 +156,8 @@ TEST(ScanJobErrors, CancelEndsAStalledScanWithinASecond) {
 
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
     EXPECT_GT(cancelled - start, 250ms);
-    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "enable Go"}));
+    EXPECT_EQ(page.result.outcome, Outcome::Cancelled);
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "scan ended", "enable Go"}));
 }
 
 TEST(ScanJobErrors, PageThatFailsMidListEndsTheJobWithGoEnabled) {
@@ -173,15 +176,16 @@ TEST(ScanJobErrors, PageThatFailsMidListEndsTheJobWithGoEnabled) {
         void deleteAllRows() override {}
         void insertTopRow(std::u16string_view) override { throw std::bad_alloc(); }
         void setRowText(int, int, std::u16string_view) override {}
+        void scanEnded(const TransferResult& ended) override { result = ended; }
         bool goEnabled = true;
+        TransferResult result;
 
     private:
         std::u16string m_address;
     } page(wide(server.url("/p.html")));
 
-    ScanOutcome outcome;
-    EXPECT_EQ(ScanJobThread(page, {}, &outcome), 0u);
-    EXPECT_FALSE(outcome.fetched);
+    EXPECT_EQ(ScanJobThread(page), 0u);
+    EXPECT_EQ(page.result.outcome, Outcome::Failed);
     EXPECT_TRUE(page.goEnabled);
     // The set holds the scan's result: the error came while listing it.
     EXPECT_EQ(FoundFlashSet.size(), 2u);

@@ -28,7 +28,6 @@
 #include "app/PageHostDlg.h"
 #include "app/TreeCtrl.h"
 #include "pages/LocalFlashDlg.h"
-#include "platform/dialogs/AppMessageBox.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 #include "tests/cache/CacheTestSupport.h"
@@ -116,7 +115,6 @@ protected:
         fs::create_directories(saved);
         writeRegistry("\"Cache\"=\"" + cache.string() + "\"\n");
         setDialogs(&answers);
-        m_previousHandler = showApplicationMessagesIn(&host);
         host.RegisterPage(first, QStringLiteral("Web flash"));
         host.RegisterPage(page, QStringLiteral("Local flash"));
         host.SetDialogTitle(QStringLiteral("Corvelle"));
@@ -124,10 +122,7 @@ protected:
         page.setProgressDelay(0);
     }
 
-    ~LocalFlashPage() override {
-        setAppMessageHandler(m_previousHandler);
-        setDialogs(nullptr);
-    }
+    ~LocalFlashPage() override { setDialogs(nullptr); }
 
     void writeRegistry(const std::string& values) {
         writeFile(root / "config" / "corvelle" / "registry.reg", SHELL_FOLDERS + values);
@@ -246,7 +241,6 @@ protected:
     CLocalFlashDlg page;
 
 private:
-    AppMessageHandler m_previousHandler;
 };
 
 TEST_F(LocalFlashPage, ListsTheCacheOnceInTheWalksOrder) {

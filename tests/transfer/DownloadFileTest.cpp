@@ -93,10 +93,9 @@ TEST_P(ReplaceOnlyOnSuccess, TargetHoldsTheNewMovieOrWhatItHeldBefore) {
         if (targetExists) {
             writeFile(target, OLD_CONTENTS);
         }
-        TransferReport report;
-        std::optional<bool> result;
+        std::optional<TransferResult> result;
         try {
-            result = DownloadFile(wide(server.url("/movies/movie.swf")), target, options, &report);
+            result = DownloadFile(wide(server.url("/movies/movie.swf")), target, options);
         } catch (const InternetError& error) {
             EXPECT_EQ(row.outcome, Outcome::Thrown) << error.what();
             EXPECT_EQ(row.kind, error.kind()) << error.what();
@@ -104,7 +103,8 @@ TEST_P(ReplaceOnlyOnSuccess, TargetHoldsTheNewMovieOrWhatItHeldBefore) {
         if (row.outcome == Outcome::Thrown) {
             EXPECT_FALSE(result.has_value()) << "no error was raised";
         } else {
-            EXPECT_EQ(result, row.outcome == Outcome::Saved) << report.reason;
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(result->ok(), row.outcome == Outcome::Saved) << result->reason;
         }
 
         if (row.outcome == Outcome::Saved) {
@@ -141,10 +141,10 @@ TEST(DownloadFile, TargetThatCannotBeCreatedGivesFalseAndWritesNothing) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         const fs::path target = row.prepare(dir);
-        TransferReport report;
-        EXPECT_FALSE(DownloadFile(wide(server.url("/movie.swf")), target, {}, &report));
-        EXPECT_EQ(report.problem, TransferProblem::CannotCreate);
-        EXPECT_NE(report.reason.find(target.string()), std::string::npos) << report.reason;
+        const TransferResult download = DownloadFile(wide(server.url("/movie.swf")), target);
+        EXPECT_FALSE(download.ok());
+        EXPECT_EQ(download.value.problem, TransferProblem::CannotCreate);
+        EXPECT_NE(download.reason.find(target.string()), std::string::npos) << download.reason;
         EXPECT_EQ(namesIn(dir.path()), row.namesAfter);
         if (fs::is_directory(target)) {
             EXPECT_TRUE(fs::is_empty(target));
@@ -188,7 +188,7 @@ TEST(DownloadFile, ReportsProgressWhileTheBodyArrives) {
     options.progress = &progress;
     bool saved = false;
     std::thread download(
-        [&] { saved = DownloadFile(wide(server.url("/movie.swf")), dir / "movie.swf", options); });
+        [&] { saved = DownloadFile(wide(server.url("/movie.swf")), dir / "movie.swf", options).ok(); });
 
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (progress.bytes < half && std::chrono::steady_clock::now() < deadline) {

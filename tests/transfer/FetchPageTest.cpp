@@ -111,25 +111,25 @@ TEST_P(Bodies, PageAndDownloadReceiveTheBodyExactly) {
     const size_t kept = std::min(row.body.size(), PAGE_BUFFER_SIZE - 1);
 
     CFindFlash finder;
-    TransferReport report;
-    ASSERT_TRUE(FetchPage(finder, wide(m_server.url("/page.html")), {}, &report)) << report.reason;
-    EXPECT_EQ(report.httpStatus, row.status);
-    EXPECT_EQ(report.bytes, kept);
-    EXPECT_EQ(report.cut, row.body.size() > kept);
+    const TransferResult fetch = FetchPage(finder, wide(m_server.url("/page.html")));
+    ASSERT_TRUE(fetch.ok()) << fetch.reason;
+    EXPECT_EQ(fetch.value.httpStatus, row.status);
+    EXPECT_EQ(fetch.value.bytes, kept);
+    EXPECT_EQ(fetch.value.cut, row.body.size() > kept);
     EXPECT_TRUE(
         sameBytes(std::string_view(finder.buffer(), kept), std::string_view(row.body).substr(0, kept)));
     EXPECT_EQ(finder.buffer()[kept], '\0');
 
     test::TempDir dir;
-    const bool saved = DownloadFile(wide(m_server.url("/movie.swf")), dir / "movie.swf", {}, &report);
+    const TransferResult download = DownloadFile(wide(m_server.url("/movie.swf")), dir / "movie.swf");
     if (row.status >= 400) {
-        EXPECT_FALSE(saved);
-        EXPECT_EQ(report.problem, TransferProblem::HttpStatus);
-        EXPECT_EQ(report.reason, row.refusal);
+        EXPECT_FALSE(download.ok());
+        EXPECT_EQ(download.value.problem, TransferProblem::HttpStatus);
+        EXPECT_EQ(download.reason, row.refusal);
         EXPECT_TRUE(namesIn(dir.path()).empty());
     } else {
-        ASSERT_TRUE(saved) << report.reason;
-        EXPECT_EQ(report.bytes, row.body.size());
+        ASSERT_TRUE(download.ok()) << download.reason;
+        EXPECT_EQ(download.value.bytes, row.body.size());
         EXPECT_TRUE(sameBytes(test::readFile(dir / "movie.swf"), row.body));
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"movie.swf"});
     }
@@ -153,10 +153,10 @@ TEST(FetchPage, EndlessPageIsCutAtTheBufferAndItsTransferStopped) {
         connection.send("0\r\n\r\n");
     });
     CFindFlash finder;
-    TransferReport report;
-    ASSERT_TRUE(FetchPage(finder, wide(server.url("/endless.html")), {}, &report)) << report.reason;
-    EXPECT_TRUE(report.cut);
-    EXPECT_EQ(report.bytes, PAGE_BUFFER_SIZE - 1);
+    const TransferResult fetch = FetchPage(finder, wide(server.url("/endless.html")));
+    ASSERT_TRUE(fetch.ok()) << fetch.reason;
+    EXPECT_TRUE(fetch.value.cut);
+    EXPECT_EQ(fetch.value.bytes, PAGE_BUFFER_SIZE - 1);
     EXPECT_EQ(std::string(finder.buffer()), std::string(PAGE_BUFFER_SIZE - 1, 'x'));
     server.stop();
     EXPECT_TRUE(clientLeft) << "the page was read on after the buffer was full";

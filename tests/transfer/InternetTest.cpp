@@ -146,16 +146,17 @@ TEST_P(OpenFailures, SayWhyAndLeaveNothingBehind) {
     TransferOptions options;
     options.limits = row.limits;
     CFindFlash finder;
-    TransferReport report;
-    EXPECT_FALSE(FetchPage(finder, url, options, &report));
-    EXPECT_EQ(report.problem, TransferProblem::Internet);
-    EXPECT_EQ(report.internetError, row.kind);
-    EXPECT_EQ(report.reason, message);
+    const TransferResult fetch = FetchPage(finder, url, options);
+    EXPECT_EQ(fetch.outcome, Outcome::Failed);
+    EXPECT_EQ(fetch.value.problem, TransferProblem::Internet);
+    EXPECT_EQ(fetch.value.internetError, row.kind);
+    EXPECT_EQ(fetch.reason, message);
     EXPECT_STREQ(finder.buffer(), "");
 
     TempDir target;
-    EXPECT_FALSE(DownloadFile(url, target / "movie.swf", options, &report));
-    EXPECT_EQ(report.reason, message);
+    const TransferResult download = DownloadFile(url, target / "movie.swf", options);
+    EXPECT_EQ(download.outcome, Outcome::Failed);
+    EXPECT_EQ(download.reason, message);
     EXPECT_TRUE(namesIn(target.path()).empty());
 
     EXPECT_EQ(servers.https.requestsServed(), 0) << "a page was served over an untrusted connection";
@@ -174,9 +175,9 @@ TEST(Redirects, AreFollowedToThePageTheyLeadTo) {
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         CFindFlash finder;
-        TransferReport report;
-        ASSERT_TRUE(FetchPage(finder, wide(servers.http.url(path)), {}, &report)) << report.reason;
-        EXPECT_EQ(report.httpStatus, 200);
+        const TransferResult fetch = FetchPage(finder, wide(servers.http.url(path)));
+        ASSERT_TRUE(fetch.ok()) << fetch.reason;
+        EXPECT_EQ(fetch.value.httpStatus, 200);
         EXPECT_EQ(std::string(finder.buffer()), LANDING_PAGE);
     }
 }
@@ -202,13 +203,14 @@ TEST(NotWebAddresses, GiveNoFileAndNothingIsRead) {
         EXPECT_EQ(session.OpenURL(url), nullptr);
 
         CFindFlash finder;
-        TransferReport report;
-        EXPECT_FALSE(FetchPage(finder, url, {}, &report));
-        EXPECT_EQ(report.problem, TransferProblem::NotWeb);
+        const TransferResult fetch = FetchPage(finder, url);
+        EXPECT_FALSE(fetch.ok());
+        EXPECT_EQ(fetch.value.problem, TransferProblem::NotWeb);
         EXPECT_STREQ(finder.buffer(), "");
 
-        EXPECT_FALSE(DownloadFile(url, dir / "saved.swf", {}, &report));
-        EXPECT_EQ(report.problem, TransferProblem::NotWeb);
+        const TransferResult download = DownloadFile(url, dir / "saved.swf");
+        EXPECT_FALSE(download.ok());
+        EXPECT_EQ(download.value.problem, TransferProblem::NotWeb);
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"local.html"});
     }
 }
@@ -378,13 +380,12 @@ TEST_P(Cancel, EndsTheTransferWithinASecond) {
         cancelledAt = std::chrono::steady_clock::now();
         cancel = true;
     });
-    TransferReport report;
-    std::optional<bool> result;
+    std::optional<TransferResult> result;
     std::optional<Kind> raised;
     try {
         CFindFlash finder;
-        result = row.download ? DownloadFile(wide(url), dir / "movie.swf", options, &report)
-                              : FetchPage(finder, wide(url), options, &report);
+        result = row.download ? DownloadFile(wide(url), dir / "movie.swf", options)
+                              : FetchPage(finder, wide(url), options);
     } catch (const InternetError& error) {
         raised = error.kind();
     }
@@ -395,8 +396,9 @@ TEST_P(Cancel, EndsTheTransferWithinASecond) {
     if (row.raisedWhileReading) {
         EXPECT_EQ(raised, Kind::Cancelled);
     } else {
-        EXPECT_EQ(result, false);
-        EXPECT_EQ(report.internetError, Kind::Cancelled);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->outcome, Outcome::Cancelled);
+        EXPECT_EQ(result->value.internetError, Kind::Cancelled);
     }
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
