@@ -47,7 +47,7 @@ void CCaptionBanner::SetWindowText(const QString& caption) {
 
 void CCaptionBanner::paintEvent(QPaintEvent*) {
     if (m_background.isNull()) {
-        BuildBackground();
+        buildBackground();
     }
     QPainter painter(this);
     if (!m_background.isNull()) {
@@ -66,7 +66,7 @@ void CCaptionBanner::paintEvent(QPaintEvent*) {
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_caption);
 }
 
-void CCaptionBanner::BuildBackground() {
+void CCaptionBanner::buildBackground() {
     const int w = width();
     const int h = height();
     if (w <= 0 || h <= 0) {

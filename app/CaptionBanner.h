@@ -24,7 +24,7 @@ public:
 
     // Stored for the background, which takes it when it is built.
     void SetFixedText(const QString& text);
-    QString GetFixedText() const { return m_fixedText; }
+    QString fixedText() const { return m_fixedText; }
 
     // The caption. A change repaints the whole banner.
     void SetWindowText(const QString& caption);
@@ -42,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void BuildBackground();
+    void buildBackground();
 
     std::optional<QFont> m_captionFont;
     std::optional<QFont> m_fixedFont;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Dialog.h"
+#include "controls/Dialog.h"
 
 namespace corvelle {
 

@@ -47,7 +47,7 @@ CPageHostDlg::CPageHostDlg() : CDialog(IDD_PAGE_HOST), title(QStringLiteral("Unt
 CPageHostDlg::~CPageHostDlg() = default;
 
 bool CPageHostDlg::RegisterPage(CPageDlg& page, const QString& caption) {
-    if (HasWindow()) {
+    if (hasWindow()) {
         return false;
     }
     pages.push_back(std::make_unique<PageEntry>(PageEntry{&page, caption}));
@@ -66,13 +66,13 @@ bool CPageHostDlg::ApplySkin(const QString&) {
     return true;
 }
 
-QWidget* CPageHostDlg::CreateControl(const ControlTemplate& control) {
+QWidget* CPageHostDlg::createControl(const ControlTemplate& control) {
     if (control.id == IDC_CAPTION_BANNER) {
         auto* caption = new CCaptionBanner;
         caption->SetWindowText(QString::fromUtf8(control.text));
         return caption;
     }
-    return CDialog::CreateControl(control);
+    return CDialog::createControl(control);
 }
 
 void CPageHostDlg::DoDataExchange(CDataExchange& dx) {
@@ -87,7 +87,7 @@ bool CPageHostDlg::OnInitDialog() {
     tree->selChanging = [this](HTREEITEM from, HTREEITEM to) { return OnSelChanging(from, to); };
     tree->selChanged = [this](HTREEITEM from, HTREEITEM to) { OnSelChanged(from, to); };
     tree->getDispInfo = [this](HTREEITEM item, void* itemData) { return OnGetDispInfo(item, itemData); };
-    tree->SetHotTracking(true);
+    tree->setHotTracking(true);
 
     pageRect = frame->geometry().adjusted(2, 2, -2, -2);
     setWindowTitle(title);
@@ -118,11 +118,11 @@ bool CPageHostDlg::OnInitDialog() {
     return true;
 }
 
-bool CPageHostDlg::IsPageIndex(int index) const {
+bool CPageHostDlg::isPageIndex(int index) const {
     return index >= 0 && static_cast<size_t>(index) < pages.size();
 }
 
-int CPageHostDlg::IndexOf(const PageEntry* entry) const {
+int CPageHostDlg::indexOf(const PageEntry* entry) const {
     for (size_t index = 0; index < pages.size(); ++index) {
         if (pages[index].get() == entry) {
             return static_cast<int>(index);
@@ -133,19 +133,19 @@ int CPageHostDlg::IndexOf(const PageEntry* entry) const {
 
 bool CPageHostDlg::ActivatePage(int index) {
     banner->SetWindowText(QString());
-    if (IsPageIndex(currentPage) && pages[static_cast<size_t>(currentPage)]->page->HasWindow()) {
+    if (isPageIndex(currentPage) && pages[static_cast<size_t>(currentPage)]->page->hasWindow()) {
         pages[static_cast<size_t>(currentPage)]->page->hide();
     }
-    if (!IsPageIndex(index)) {
+    if (!isPageIndex(index)) {
         return false;
     }
     const PageEntry& entry = *pages[static_cast<size_t>(index)];
     banner->SetWindowText(entry.caption);
     CPageDlg* page = entry.page;
-    if (!page->HasWindow()) {
+    if (!page->hasWindow()) {
         page->Create(page->templateId, this);
     }
-    if (page->HasWindow()) {
+    if (page->hasWindow()) {
         page->setGeometry(pageRect);
         page->show();
         page->SetFocus();
@@ -173,9 +173,9 @@ HTREEITEM CPageHostDlg::FindPageItem(CPageDlg* page) const {
 }
 
 bool CPageHostDlg::OnSelChanging(HTREEITEM, HTREEITEM) {
-    if (validateOnSwitch && IsPageIndex(currentPage)) {
+    if (validateOnSwitch && isPageIndex(currentPage)) {
         CPageDlg* page = pages[static_cast<size_t>(currentPage)]->page;
-        if (page->HasWindow() && !page->UpdateData(true)) {
+        if (page->hasWindow() && !page->UpdateData(true)) {
             if (QWidget* focus = QApplication::focusWidget()) {
                 QCoreApplication::postEvent(this, new RestoreFocusEvent(focus));
             }
@@ -190,7 +190,7 @@ void CPageHostDlg::OnSelChanged(HTREEITEM, HTREEITEM newItem) {
     if (entry == nullptr) {
         return;
     }
-    const int index = IndexOf(entry);
+    const int index = indexOf(entry);
     if (index >= 0 && index != currentPage) {
         QCoreApplication::postEvent(this, new ShowPageEvent(index));
     }
@@ -204,7 +204,7 @@ QString CPageHostDlg::OnGetDispInfo(HTREEITEM, void* itemData) const {
 void CPageHostDlg::customEvent(QEvent* event) {
     if (event->type() == WM_SHOW_PAGE) {
         const int index = static_cast<ShowPageEvent*>(event)->index;
-        if (HasWindow() && ActivatePage(index)) {
+        if (hasWindow() && ActivatePage(index)) {
             currentPage = index;
         }
     } else if (event->type() == WM_RESTORE_FOCUS) {
@@ -218,13 +218,13 @@ void CPageHostDlg::customEvent(QEvent* event) {
 
 bool CPageHostDlg::ValidateAllPages() {
     for (const auto& entry : pages) {
-        if (entry->page->HasWindow() && !entry->page->UpdateData(true)) {
+        if (entry->page->hasWindow() && !entry->page->UpdateData(true)) {
             ActivatePageOf(entry->page);
             return false;
         }
     }
     for (const auto& entry : pages) {
-        if (entry->page->HasWindow()) {
+        if (entry->page->hasWindow()) {
             entry->page->OnOK();
         }
     }
@@ -239,7 +239,7 @@ void CPageHostDlg::OnOK() {
 
 void CPageHostDlg::OnCancel() {
     for (const auto& entry : pages) {
-        if (entry->page->HasWindow()) {
+        if (entry->page->hasWindow()) {
             entry->page->OnCancel();
         }
     }

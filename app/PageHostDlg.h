@@ -7,9 +7,9 @@
 #include <QHash>
 #include <QPointer>
 
-#include "app/Dialog.h"
-#include "app/ImageList.h"
-#include "app/TreeCtrl.h"
+#include "controls/Dialog.h"
+#include "controls/ImageList.h"
+#include "controls/TreeCtrl.h"
 
 class QFrame;
 
@@ -50,9 +50,9 @@ public:
     virtual bool ApplySkin(const QString& themePath);
 
     // The index of the page on show; -1 until a page has been shown.
-    int CurrentPage() const { return currentPage; }
+    int currentPageIndex() const { return currentPage; }
     // Where every page is placed, in the host's coordinates.
-    QRect PageRect() const { return pageRect; }
+    QRect pageArea() const { return pageRect; }
 
     bool PreTranslateMessage(QKeyEvent* event) override;
 
@@ -63,7 +63,7 @@ protected:
     void DoDataExchange(CDataExchange& dx) override;
     void OnOK() override;
     void OnCancel() override;
-    QWidget* CreateControl(const ControlTemplate& control) override;
+    QWidget* createControl(const ControlTemplate& control) override;
     void customEvent(QEvent* event) override;
 
 private:
@@ -71,8 +71,8 @@ private:
     bool ActivatePageOf(CPageDlg* page);
     HTREEITEM FindPageItem(CPageDlg* page) const;
     bool ValidateAllPages();
-    int IndexOf(const PageEntry* entry) const;
-    bool IsPageIndex(int index) const;
+    int indexOf(const PageEntry* entry) const;
+    bool isPageIndex(int index) const;
 
     bool OnSelChanging(HTREEITEM oldItem, HTREEITEM newItem);
     void OnSelChanged(HTREEITEM oldItem, HTREEITEM newItem);

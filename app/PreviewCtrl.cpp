@@ -6,8 +6,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "app/Dialog.h"
 #include "app/PreviewScheme.h"
+#include "controls/Dialog.h"
 #include "res/Resources.h"
 
 namespace corvelle {
@@ -100,24 +100,24 @@ bool CPreviewCtrl::LoadFromResource(unsigned resourceId) {
 
 void CPreviewCtrl::Navigate(const QString& address) {
     if (address.startsWith(QLatin1Char('/'))) {
-        NavigateToFile(std::filesystem::path(QFile::encodeName(address).toStdString()));
+        navigateToFile(std::filesystem::path(QFile::encodeName(address).toStdString()));
         return;
     }
     const QUrl url(address);
     const QString scheme = url.scheme();
     if (url.isValid() && !url.host().isEmpty() &&
         (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-        Play(MovieSource{url, QByteArray()});
+        play(MovieSource{url, QByteArray()});
     }
 }
 
-void CPreviewCtrl::NavigateToFile(const std::filesystem::path& file) {
+void CPreviewCtrl::navigateToFile(const std::filesystem::path& file) {
     if (file.is_absolute()) {
-        Play(MovieSource{QUrl(), QByteArray::fromStdString(file.native())});
+        play(MovieSource{QUrl(), QByteArray::fromStdString(file.native())});
     }
 }
 
-void CPreviewCtrl::Play(const MovieSource& movie) {
+void CPreviewCtrl::play(const MovieSource& movie) {
     if (m_view != nullptr) {
         static_cast<PreviewView*>(m_view.data())->play(movie);
     }

@@ -37,13 +37,13 @@ public:
     // Anything else leaves the preview as it is.
     void Navigate(const QString& address);
     // Plays the movie in a local file, the path taken byte for byte.
-    void NavigateToFile(const std::filesystem::path& file);
+    void navigateToFile(const std::filesystem::path& file);
 
     // The control's window; null before CreateOverPlaceholder and after the page's window is destroyed.
     QWebEngineView* GetWindow() const;
 
 private:
-    void Play(const MovieSource& movie);
+    void play(const MovieSource& movie);
 
     QPointer<QWebEngineView> m_view;
 };

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -24,6 +23,7 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include "app/MovieStream.h"
+#include "platform/ProgramFolders.h"
 #include "res/Resources.h"
 
 namespace corvelle {
@@ -34,8 +34,6 @@ const QString PLAYER_HOST = QStringLiteral("player");
 const QString PLAYER_FILES_PATH = QStringLiteral("/ruffle/");
 const QString MOVIE_PATH = QStringLiteral("/movie/");
 const QByteArray MOVIE_TYPE = QByteArrayLiteral("application/x-shockwave-flash");
-// Where the build and the installation put the player's files, relative to the program's folder.
-const QString PLAYER_FOLDER = QStringLiteral("../share/corvelle/player");
 
 QString newToken() {
     QString token;
@@ -103,7 +101,7 @@ class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     explicit PreviewSchemeHandler(QObject* parent)
         : QWebEngineUrlSchemeHandler(parent),
-          m_playerFolder(QDir(QCoreApplication::applicationDirPath()).filePath(PLAYER_FOLDER)) {
+          m_playerFolder(QString::fromStdString((dataFolder() / "player").string())) {
         m_playerFiles = m_playerFolder.entryList(QDir::Files);
     }
 

@@ -97,7 +97,7 @@ bool scan(TerminalPage& page) {
 bool saveMovie(const std::u16string& url, const std::u16string& rowName,
                const std::filesystem::path& folder) {
     const std::string shownName = wideToUtf8(rowName);
-    const auto fileName = SafeFileName(rowName);
+    const auto fileName = safeFileName(rowName);
     if (!fileName) {
         std::fprintf(stderr, "%s: not saved: no usable file name in %s\n", shownName.c_str(),
                      wideToUtf8(url).c_str());

@@ -14,7 +14,7 @@ bool isUnsafe(char16_t c) {
 
 }  // namespace
 
-std::optional<std::u16string> SafeFileName(std::u16string_view name) {
+std::optional<std::u16string> safeFileName(std::u16string_view name) {
     std::u16string safe(name);
     for (char16_t& c : safe) {
         if (isUnsafe(c)) {

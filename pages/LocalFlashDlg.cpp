@@ -14,7 +14,8 @@
 #include <QFile>
 #include <QProgressDialog>
 
-#include "app/ListCtrl.h"
+#include "controls/ListCtrl.h"
+#include "pages/PageCommon.h"
 #include "pages/cachescan/CacheScanner.h"
 #include "pages/cachescan/CopyFlashFile.h"
 #include "pages/cachescan/FlashFileRows.h"
@@ -38,10 +39,6 @@ QString readable(std::string_view bytes) {
     return QString::fromStdU16String(ansiToWide(bytes));
 }
 
-std::filesystem::path pathOf(const QByteArray& bytes) {
-    return std::filesystem::path(bytes.toStdString());
-}
-
 enum class CopyOutcome {
     Copied,
     Failed,     // a file could not be opened or created; the user was told
@@ -55,9 +52,9 @@ struct CopyResult {
 
 // Copies one movie. When a file cannot be opened or created, the application's message says so, with the
 // file and the reason on the line below.
-CopyResult CopyMovie(QWidget* page, const QByteArray& source, const QByteArray& destination) {
+CopyResult copyMovie(QWidget* page, const QByteArray& source, const QByteArray& destination) {
     try {
-        const Result<> copy = CopyFlashFile(pathOf(source), pathOf(destination));
+        const Result<> copy = CopyFlashFile(localPath(source), localPath(destination));
         if (copy.ok()) {
             return {CopyOutcome::Copied, {}};
         }
@@ -94,7 +91,7 @@ bool CLocalFlashDlg::OnInitDialog() {
         connect(saveAll, &QAbstractButton::clicked, this, &CLocalFlashDlg::OnSaveAll);
     }
 
-    FillList();
+    fillList();
 
     // The preview is there even when no cache folder was found: the start page in place of a bare
     // placeholder.
@@ -103,7 +100,7 @@ bool CLocalFlashDlg::OnInitDialog() {
     return true;
 }
 
-void CLocalFlashDlg::FillList() {
+void CLocalFlashDlg::fillList() {
     const Result<std::string> location = LocateCacheFolder();
     if (!location.ok()) {
         return;
@@ -117,47 +114,45 @@ void CLocalFlashDlg::FillList() {
         texts.append({readable(row[NAME_COLUMN]), readable(row[SIZE_COLUMN]), readable(row[PATH_COLUMN])});
     });
     // One insertion for all rows: the list lays out and repaints once.
-    m_list->InsertItems(0, texts);
+    m_list->insertItems(0, texts);
     int index = 0;
     rows.forEachRow([this, &index](const FlashFileRows::Row& row) {
-        m_list->SetItemBytes(index, NAME_COLUMN, QByteArray::fromStdString(row[NAME_COLUMN]));
-        m_list->SetItemBytes(index, PATH_COLUMN, QByteArray::fromStdString(row[PATH_COLUMN]));
+        m_list->setItemBytes(index, NAME_COLUMN, QByteArray::fromStdString(row[NAME_COLUMN]));
+        m_list->setItemBytes(index, PATH_COLUMN, QByteArray::fromStdString(row[PATH_COLUMN]));
         ++index;
     });
 }
 
 void CLocalFlashDlg::OnClickFlashList() {
-    const int row = LastSelectedRow(*m_list);
-    const QByteArray path = row >= 0 ? m_list->GetItemBytes(row, PATH_COLUMN) : QByteArray();
+    const int row = lastSelectedRow(*m_list);
+    const QByteArray path = row >= 0 ? m_list->itemBytes(row, PATH_COLUMN) : QByteArray();
     if (path.isEmpty()) {
         return;
     }
     // A cache folder given as a relative path lists relative paths; the preview wants the whole path.
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::absolute(pathOf(path), error);
-    m_preview.NavigateToFile(error ? pathOf(path) : file);
+    const std::filesystem::path file = std::filesystem::absolute(localPath(path), error);
+    m_preview.navigateToFile(error ? localPath(path) : file);
 }
 
 void CLocalFlashDlg::OnSave() {
     if (m_list->GetSelectedCount() == 0) {
-        dialogs().message(this, QStringLiteral("Please select a file to save"), QStringLiteral("Warning"),
-                          Dialogs::Icon::Error);
+        dialogs().message(this, NOTHING_SELECTED_MESSAGE, WARNING_CAPTION, Dialogs::Icon::Error);
         return;
     }
-    const QByteArray source = m_list->GetItemBytes(LastSelectedRow(*m_list), PATH_COLUMN);
-    const QString chosen =
-        dialogs().saveFileName(this, QStringLiteral("Save as  (*.swf)"), QStringLiteral("SWF"));
+    const QByteArray source = m_list->itemBytes(lastSelectedRow(*m_list), PATH_COLUMN);
+    const QString chosen = dialogs().saveFileName(this, SAVE_FILTER, SAVE_SUFFIX);
     if (chosen.isEmpty()) {
         return;
     }
-    const CopyResult result = CopyMovie(this, source, QFile::encodeName(chosen));
+    const CopyResult result = copyMovie(this, source, QFile::encodeName(chosen));
     if (result.outcome == CopyOutcome::Abandoned) {
         showApplicationMessage(this, readable(result.error));
     }
 }
 
 void CLocalFlashDlg::OnSaveAll() {
-    const QString folder = dialogs().existingFolder(this, QStringLiteral("Select Add Folder."));
+    const QString folder = dialogs().existingFolder(this, SAVE_ALL_FOLDER_TITLE);
     if (folder.isEmpty()) {
         return;
     }
@@ -191,8 +186,8 @@ void CLocalFlashDlg::OnSaveAll() {
             return;
         }
         // The separator goes in even after a folder that ends with one: "//" names the same folder.
-        const QByteArray destination = folderBytes + '/' + m_list->GetItemBytes(row, NAME_COLUMN);
-        const CopyResult result = CopyMovie(this, m_list->GetItemBytes(row, PATH_COLUMN), destination);
+        const QByteArray destination = folderBytes + '/' + m_list->itemBytes(row, NAME_COLUMN);
+        const CopyResult result = copyMovie(this, m_list->itemBytes(row, PATH_COLUMN), destination);
         if (result.outcome == CopyOutcome::Abandoned) {
             progress.hide();
             showApplicationMessage(

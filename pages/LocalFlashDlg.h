@@ -32,7 +32,7 @@ private:
     void OnClickFlashList();
     void OnSave();
     void OnSaveAll();
-    void FillList();
+    void fillList();
 
     QPointer<CListCtrl> m_list;
     CPreviewCtrl m_preview;

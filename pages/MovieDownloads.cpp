@@ -107,7 +107,7 @@ void showProgress(QProgressDialog& dialog, QProgressBar& bar, const std::vector<
 
 }  // namespace
 
-DownloadRun DownloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies) {
+DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies) {
     if (movies.empty()) {
         return {};
     }

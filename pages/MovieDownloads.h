@@ -45,6 +45,6 @@ inline constexpr char SAVE_PROGRESS_TITLE[] = "Saving movies";
 // how many bytes of it have, and its Cancel button ends the transfer under way: the movie's file is not
 // created or keeps what it held, and no further movie is tried. Events keep being handled while it runs.
 // A false result goes on with the next movie; an error during a transfer ends the run.
-DownloadRun DownloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies);
+DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies);
 
 }  // namespace corvelle

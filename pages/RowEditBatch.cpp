@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ListCtrl.h"
+#include "controls/ListCtrl.h"
 
 namespace corvelle {
 
@@ -30,13 +30,13 @@ void RowEditBatch::setRowText(int row, int column, const QString& text) {
 
 void RowEditBatch::applyTo(CListCtrl& list) {
     // A cell beyond the list's columns is refused, as SetItemText refuses it.
-    const qsizetype columns = std::max(list.GetColumnCount(), 1);
+    const qsizetype columns = std::max(list.columnCount(), 1);
     QList<QStringList> rows;
     rows.reserve(static_cast<qsizetype>(m_newRows.size()));
     for (auto row = m_newRows.rbegin(); row != m_newRows.rend(); ++row) {
         rows.append(row->size() > columns ? row->first(columns) : *row);
     }
-    list.InsertItems(0, rows);
+    list.insertItems(0, rows);
     const int inserted = static_cast<int>(m_newRows.size());
     for (const Edit& edit : m_oldRowEdits) {
         list.SetItemText(edit.row + inserted, edit.column, edit.text);

@@ -11,7 +11,7 @@ namespace corvelle {
 class CListCtrl;
 
 // Row edits of a list gathered on one thread and carried out on the list later, all in one step: the
-// rows that the edits insert at the top go in with one InsertItems, however many there are. The list
+// rows that the edits insert at the top go in with one insertItems, however many there are. The list
 // ends up exactly as if each edit had been made on it in turn.
 class RowEditBatch {
 public:

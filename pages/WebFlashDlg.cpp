@@ -10,11 +10,12 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-#include "app/ComboBox.h"
-#include "app/ListCtrl.h"
+#include "controls/ComboBox.h"
+#include "controls/ListCtrl.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/SafeFileName.h"
 #include "pages/MovieDownloads.h"
+#include "pages/PageCommon.h"
 #include "pages/UiThreadCall.h"
 #include "platform/Address.h"
 #include "platform/Registry.h"
@@ -33,16 +34,7 @@ constexpr size_t ROW_EDITS_PER_STEP = 2048;
 constexpr size_t MOST_FAILURES_LISTED = 20;
 
 const QString PREVIEW_STATUS = QStringLiteral("Preview");
-const QString WARNING_CAPTION = QStringLiteral("Warning");
-const QString NOTHING_SELECTED = QStringLiteral("Please select a file to save");
-const QString SAVE_FILTER = QStringLiteral("Save as  (*.swf)");
-const QString SAVE_SUFFIX = QStringLiteral("SWF");
-const QString FOLDER_TITLE = QStringLiteral("Select Add Folder.");
 const QString NO_SAFE_NAME = QStringLiteral("its name cannot be used as a file name");
-
-std::filesystem::path localPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 QString movieLabel(const MovieFailure& movie) {
     return movie.name.isEmpty() ? QString::fromStdU16String(movie.url) : movie.name;
@@ -106,7 +98,7 @@ CWebFlashDlg::~CWebFlashDlg() {
     if (m_list) {
         disconnect(m_list, nullptr, this, nullptr);
     }
-    StopScan();
+    stopScan();
 }
 
 void CWebFlashDlg::DoDataExchange(CDataExchange& dx) {
@@ -129,7 +121,7 @@ bool CWebFlashDlg::OnInitDialog() {
     connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE), &QPushButton::clicked, this, &CWebFlashDlg::OnSave);
     connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE_ALL), &QPushButton::clicked, this, &CWebFlashDlg::OnSaveAll);
     // The page's window is going: a scan must not outlive the list it fills.
-    connect(m_list, &QObject::destroyed, this, [this] { StopScan(); });
+    connect(m_list, &QObject::destroyed, this, [this] { stopScan(); });
     return true;
 }
 
@@ -155,12 +147,12 @@ void CWebFlashDlg::LoadTypedUrls() {
 }
 
 void CWebFlashDlg::OnOK() {
-    StopScan();
+    stopScan();
     CPageDlg::OnOK();
 }
 
 void CWebFlashDlg::OnCancel() {
-    StopScan();
+    stopScan();
     CPageDlg::OnCancel();
 }
 
@@ -200,7 +192,7 @@ void CWebFlashDlg::OnGo() {
     });
 }
 
-void CWebFlashDlg::StopScan() {
+void CWebFlashDlg::stopScan() {
     if (!m_scanThread.joinable()) {
         return;
     }
@@ -290,7 +282,7 @@ void CWebFlashDlg::OnClickFlashList() {
     if (!m_list || m_list->GetSelectedCount() == 0) {
         return;
     }
-    const int row = LastSelectedRow(*m_list);
+    const int row = lastSelectedRow(*m_list);
     const QString url = EntryUrlForRow(row);
     m_list->SetItemText(row, 0, PREVIEW_STATUS);
     if (!url.isEmpty()) {
@@ -303,10 +295,10 @@ void CWebFlashDlg::OnSave() {
         return;
     }
     if (m_list->GetSelectedCount() == 0) {
-        dialogs().message(this, NOTHING_SELECTED, WARNING_CAPTION, Dialogs::Icon::Error);
+        dialogs().message(this, NOTHING_SELECTED_MESSAGE, WARNING_CAPTION, Dialogs::Icon::Error);
         return;
     }
-    const int row = LastSelectedRow(*m_list);
+    const int row = lastSelectedRow(*m_list);
     const QString url = EntryUrlForRow(row);
     if (url.isEmpty()) {
         return;
@@ -318,7 +310,7 @@ void CWebFlashDlg::OnSave() {
     }
     const SavingFlag saving(m_saving);
     const DownloadRun run =
-        DownloadMovies(this, {MovieDownload{name, url.toStdU16String(), localPath(path)}});
+        downloadMovies(this, {MovieDownload{name, url.toStdU16String(), localPath(path)}});
     if (!run.notSaved.empty()) {
         dialogs().message(this, saveFailureText(run.notSaved.front()), WARNING_CAPTION, Dialogs::Icon::Error);
     } else if (run.stoppedBy) {
@@ -330,7 +322,7 @@ void CWebFlashDlg::OnSaveAll() {
     if (m_saving || !m_list) {
         return;
     }
-    const QString folderName = dialogs().existingFolder(this, FOLDER_TITLE);
+    const QString folderName = dialogs().existingFolder(this, SAVE_ALL_FOLDER_TITLE);
     if (folderName.isEmpty()) {
         return;
     }
@@ -346,7 +338,7 @@ void CWebFlashDlg::OnSaveAll() {
             continue;
         }
         const QString name = m_list->GetItemText(row, 1);
-        const std::optional<std::u16string> fileName = SafeFileName(name.toStdU16String());
+        const std::optional<std::u16string> fileName = safeFileName(name.toStdU16String());
         if (!fileName) {
             unnamed.push_back(MovieFailure{name, urls[position], NO_SAFE_NAME});
             continue;
@@ -359,7 +351,7 @@ void CWebFlashDlg::OnSaveAll() {
         return;
     }
     const SavingFlag saving(m_saving);
-    const DownloadRun run = DownloadMovies(this, movies);
+    const DownloadRun run = downloadMovies(this, movies);
     std::vector<MovieFailure> failures = run.notSaved;
     failures.insert(failures.end(), unnamed.begin(), unnamed.end());
     const QString report = saveAllFailureText(run, movies.size(), failures, total);

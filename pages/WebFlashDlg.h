@@ -46,7 +46,7 @@ public:
     QString EntryUrlForRow(int row) const;
 
     // True while a scan job runs.
-    bool IsScanning() const { return m_scanRunning.load(); }
+    bool isScanning() const { return m_scanRunning.load(); }
 
     // The host ends: a running scan is cancelled and waited for.
     void OnOK() override;
@@ -64,7 +64,7 @@ private:
     void OnSaveAll();
 
     // Cancels a running scan, waits for its thread and drops what it left queued.
-    void StopScan();
+    void stopScan();
 
     // What the scan job asks of the page, from its thread.
     std::u16string scanAddress() const override;

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 
-#include "app/ListCtrl.h"
+#include "controls/ListCtrl.h"
 
 namespace corvelle {
 namespace {
@@ -52,7 +52,7 @@ void BM_InsertBatchAtTop(benchmark::State& state) {
     }
     for (auto _ : state) {
         auto list = makeList(true);
-        list->InsertItems(0, batch);
+        list->insertItems(0, batch);
         QApplication::processEvents();
     }
     state.SetItemsProcessed(state.iterations() * rows);
@@ -87,7 +87,7 @@ void BM_WalkSelection(benchmark::State& state) {
         int found = 0;
         const int count = list->GetSelectedCount();
         for (int row = -1, step = 0; step < count; ++step) {
-            row = list->GetNextSelected(row);
+            row = list->nextSelected(row);
             found += row >= 0 ? 1 : 0;
         }
         benchmark::DoNotOptimize(found);

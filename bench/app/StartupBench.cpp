@@ -27,11 +27,11 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include "app/ListCtrl.h"
 #include "app/PageDlg.h"
 #include "app/PageHostDlg.h"
 #include "app/PreviewCtrl.h"
 #include "app/WebEngineStart.h"
+#include "controls/ListCtrl.h"
 #include "res/ResourceIds.h"
 
 extern char** environ;
@@ -72,7 +72,7 @@ protected:
                 rows.append({name, QString::number(1000 + row * 37), QStringLiteral("/cache/") + name});
             }
         }
-        list->InsertItems(0, rows);
+        list->insertItems(0, rows);
         preview.CreateOverPlaceholder(IDC_PREVIEW, this);
         preview.LoadFromResource(IDR_HTML_START);
         return true;

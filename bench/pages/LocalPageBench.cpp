@@ -30,11 +30,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ListCtrl.h"
 #include "app/PageHostDlg.h"
-#include "app/TreeCtrl.h"
 #include "app/WebEngineStart.h"
 #include "bench/pages/BenchSupport.h"
+#include "controls/ListCtrl.h"
+#include "controls/TreeCtrl.h"
 #include "pages/LocalFlashDlg.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"

@@ -20,11 +20,11 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include "app/ListCtrl.h"
 #include "app/PageHostDlg.h"
-#include "app/TreeCtrl.h"
 #include "app/WebEngineStart.h"
 #include "bench/pages/BenchSupport.h"
+#include "controls/ListCtrl.h"
+#include "controls/TreeCtrl.h"
 #include "pages/LocalFlashDlg.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
@@ -98,7 +98,7 @@ int look(const Options& options) {
             clickRow(*list, options.play);
         }
         if (options.vanish >= 0 && options.vanish < list->GetItemCount()) {
-            std::filesystem::remove(list->GetItemBytes(options.vanish, 2).toStdString());
+            std::filesystem::remove(list->itemBytes(options.vanish, 2).toStdString());
             clickRow(*list, options.vanish);
             local.GetDlgItem<QAbstractButton>(IDC_LOCAL_SAVE)->click();
         }

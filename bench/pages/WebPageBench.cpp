@@ -20,10 +20,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ComboBox.h"
-#include "app/ListCtrl.h"
 #include "app/PageHostDlg.h"
 #include "app/WebEngineStart.h"
+#include "controls/ComboBox.h"
+#include "controls/ListCtrl.h"
 #include "pages/WebFlashDlg.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"

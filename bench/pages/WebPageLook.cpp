@@ -23,10 +23,10 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include "app/ComboBox.h"
-#include "app/ListCtrl.h"
 #include "app/PageHostDlg.h"
 #include "app/WebEngineStart.h"
+#include "controls/ComboBox.h"
+#include "controls/ListCtrl.h"
 #include "pages/WebFlashDlg.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
@@ -120,7 +120,7 @@ int look(const std::string& state, int seconds) {
         QTest::keyClicks(page.GetDlgItem<CComboBox>(IDC_ADDRESS)->lineEdit(),
                          QString::fromStdString(site.typed("/site/index.html")));
         QTest::mouseClick(page.GetDlgItem<QPushButton>(IDC_GO), Qt::LeftButton);
-        when([&] { return !page.IsScanning(); },
+        when([&] { return !page.isScanning(); },
              [&, list] {
                  QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
                  if (state == "scan") {

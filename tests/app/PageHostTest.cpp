@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "app/CaptionBanner.h"
-#include "app/ImageList.h"
 #include "app/PageDlg.h"
 #include "app/PageHostDlg.h"
-#include "app/TreeCtrl.h"
+#include "controls/ImageList.h"
+#include "controls/TreeCtrl.h"
 #include "res/ResourceIds.h"
 
 namespace corvelle {
@@ -84,7 +84,7 @@ public:
     bool ApplySkin(const QString& themePath) override {
         ++skins;
         skinPath = themePath;
-        firstPageExistedAtSkin = firstPage != nullptr && firstPage->HasWindow();
+        firstPageExistedAtSkin = firstPage != nullptr && firstPage->hasWindow();
         return CPageHostDlg::ApplySkin(themePath);
     }
 
@@ -159,9 +159,9 @@ protected:
 
     // Shown in the page area, with its label selected and its caption in the banner.
     void expectShown(int index, TestPage& page, const char* caption) {
-        EXPECT_EQ(host.CurrentPage(), index);
+        EXPECT_EQ(host.currentPageIndex(), index);
         EXPECT_TRUE(page.isVisible());
-        EXPECT_EQ(page.geometry(), host.PageRect());
+        EXPECT_EQ(page.geometry(), host.pageArea());
         EXPECT_EQ(tree()->GetSelectedItem(), item(index));
         EXPECT_EQ(banner()->GetWindowText(), QString::fromUtf8(caption));
     }
@@ -180,12 +180,12 @@ TEST_F(PageHost, StartsOnTheFirstPage) {
         const auto* frame = host.GetDlgItem<QFrame>(IDC_PAGE_FRAME);
         ASSERT_NE(frame, nullptr);
         EXPECT_FALSE(frame->isVisible());
-        EXPECT_EQ(host.PageRect(), frame->geometry().adjusted(2, 2, -2, -2));
+        EXPECT_EQ(host.pageArea(), frame->geometry().adjusted(2, 2, -2, -2));
         // The selection of the first label at start-up posted its activation again, once the host was up:
         // the page was hidden and shown again, not created again.
         EXPECT_EQ(first.hides, 1);
         EXPECT_EQ(first.initialisations, 1);
-        EXPECT_FALSE(second.HasWindow());
+        EXPECT_FALSE(second.hasWindow());
 
         ASSERT_EQ(itemCount(), 2);
         EXPECT_EQ(tree()->GetItemText(item(0)), QStringLiteral("First page"));
@@ -194,8 +194,7 @@ TEST_F(PageHost, StartsOnTheFirstPage) {
         ASSERT_TRUE(images.Create(IDB_PAGE_TREE, 16, qRgb(0, 128, 128)));
         for (int index : {0, 1}) {
             const QModelIndex row = tree()->model()->index(index, 0);
-            EXPECT_EQ(row.data(Qt::DecorationRole).value<QPixmap>().toImage(),
-                      images.GetImage(index).toImage());
+            EXPECT_EQ(row.data(Qt::DecorationRole).value<QPixmap>().toImage(), images.image(index).toImage());
         }
 
         EXPECT_EQ(banner()->fontName, QStringLiteral("Verdana"));
@@ -212,8 +211,8 @@ TEST_F(PageHost, StartsOnTheFirstPage) {
     });
     EXPECT_EQ(result, ABANDONED);
     // The pages' windows went with the host's; the page objects stay.
-    EXPECT_FALSE(host.HasWindow());
-    EXPECT_FALSE(first.HasWindow());
+    EXPECT_FALSE(host.hasWindow());
+    EXPECT_FALSE(first.hasWindow());
     EXPECT_EQ(first.parent(), nullptr);
 }
 
@@ -242,7 +241,7 @@ TEST_P(PageSwitch, FromTheTreeValidatesOnlyWhenAsked) {
             // The label stays, the page stays, and the focus is back on the control the page chose.
             expectShown(0, first, "First page");
             EXPECT_TRUE(hasFocus(first.firstControl()));
-            EXPECT_FALSE(second.HasWindow());
+            EXPECT_FALSE(second.hasWindow());
         }
     });
 }
@@ -349,7 +348,7 @@ TEST(PageHostWithoutPages, ShowsNothingAndEndsOnEnter) {
     QTimer::singleShot(0, &host, [&] {
         ran = QTest::qWaitForWindowActive(&host);
         flushEvents();
-        EXPECT_EQ(host.CurrentPage(), -1);
+        EXPECT_EQ(host.currentPageIndex(), -1);
         EXPECT_EQ(host.GetDlgItem<CTreeCtrl>(IDC_PAGE_TREE)->GetRootItem(), HTREEITEM{});
         EXPECT_EQ(host.GetDlgItem<CCaptionBanner>(IDC_CAPTION_BANNER)->GetWindowText(), QString());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -372,12 +371,12 @@ TEST_F(PageHost, SelectsAPageThatCannotBeCreated) {
         QTest::mouseClick(pageTree->viewport(), Qt::LeftButton, Qt::NoModifier,
                           pageTree->GetItemRect(brokenItem).center());
         flushEvents();
-        EXPECT_EQ(brokenHost.CurrentPage(), 1);
+        EXPECT_EQ(brokenHost.currentPageIndex(), 1);
         EXPECT_EQ(pageTree->GetSelectedItem(), brokenItem);
         EXPECT_EQ(brokenHost.GetDlgItem<CCaptionBanner>(IDC_CAPTION_BANNER)->GetWindowText(),
                   QStringLiteral("Broken page"));
         EXPECT_FALSE(first.isVisible());
-        EXPECT_FALSE(broken.HasWindow());
+        EXPECT_FALSE(broken.hasWindow());
         brokenHost.EndDialog(ABANDONED);
     });
     EXPECT_EQ(brokenHost.DoModal(), ABANDONED);

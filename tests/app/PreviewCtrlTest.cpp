@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Transfers, WebMovie,
 TEST_F(Preview, SaysWhyALocalMovieCannotBeShown) {
     startPreview();
     test::TempDir folder;
-    ASSERT_TRUE(loads([&] { preview.NavigateToFile(folder / "gone.swf"); }));
+    ASSERT_TRUE(loads([&] { preview.navigateToFile(folder / "gone.swf"); }));
     EXPECT_TRUE(movieToken(view()).isEmpty());
     const QString text = script(QStringLiteral("document.body.innerText")).toString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("This movie cannot be shown.")));

@@ -14,7 +14,7 @@ struct NameCase {
 class SafeFileNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(SafeFileNames, StayInsideTheChosenFolder) {
-    EXPECT_EQ(SafeFileName(GetParam().in), GetParam().out);
+    EXPECT_EQ(safeFileName(GetParam().in), GetParam().out);
 }
 
 INSTANTIATE_TEST_SUITE_P(

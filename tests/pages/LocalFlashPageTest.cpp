@@ -23,10 +23,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include "app/ListCtrl.h"
 #include "app/PageDlg.h"
 #include "app/PageHostDlg.h"
-#include "app/TreeCtrl.h"
+#include "controls/ListCtrl.h"
+#include "controls/TreeCtrl.h"
 #include "pages/LocalFlashDlg.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
@@ -169,8 +169,8 @@ protected:
     // Selects "Local flash" in the tree, as the user does, and waits for its preview's start page.
     bool showLocalPage() {
         clickTreeItem(1);
-        EXPECT_TRUE(page.HasWindow());
-        EXPECT_EQ(host.CurrentPage(), 1);
+        EXPECT_TRUE(page.hasWindow());
+        EXPECT_EQ(host.currentPageIndex(), 1);
         if (list() == nullptr || view() == nullptr) {
             ADD_FAILURE() << "the page has no list or no preview";
             return false;
@@ -254,7 +254,7 @@ TEST_F(LocalFlashPage, ListsTheCacheOnceInTheWalksOrder) {
     const QString folder = QString::fromStdString(cache.string());
 
     run([&] {
-        EXPECT_EQ(list()->GetColumnCount(), 3);
+        EXPECT_EQ(list()->columnCount(), 3);
         const struct {
             const char* heading;
             int width;
@@ -282,8 +282,8 @@ TEST_F(LocalFlashPage, ListsTheCacheOnceInTheWalksOrder) {
         };
         EXPECT_EQ(rowTexts(), expected);
         for (int row = 0; row < list()->GetItemCount(); ++row) {
-            EXPECT_EQ(list()->GetItemBytes(row, 0), expected[row][0].toUtf8());
-            EXPECT_EQ(list()->GetItemBytes(row, 2), expected[row][2].toUtf8());
+            EXPECT_EQ(list()->itemBytes(row, 0), expected[row][0].toUtf8());
+            EXPECT_EQ(list()->itemBytes(row, 2), expected[row][2].toUtf8());
         }
         // The path column exists but shows nothing: no part of the list's area belongs to it.
         EXPECT_EQ(list()->columnAt(list()->viewport()->width() - 1), -1);
@@ -566,8 +566,8 @@ TEST_F(LocalFlashPage, ANameThatIsNotUtf8IsPreviewedAndCopiedByteForByte) {
         EXPECT_EQ(list()->GetItemText(0, 0), QStringLiteral("café.swf"));
         EXPECT_EQ(list()->GetItemText(0, 2),
                   QString::fromStdString(cache.string()) + QStringLiteral("/C/dür/café.swf"));
-        EXPECT_EQ(list()->GetItemBytes(0, 0).toStdString(), name);
-        EXPECT_EQ(list()->GetItemBytes(0, 2).toStdString(), (cache / "C" / folderName / name).string());
+        EXPECT_EQ(list()->itemBytes(0, 0).toStdString(), name);
+        EXPECT_EQ(list()->itemBytes(0, 2).toStdString(), (cache / "C" / folderName / name).string());
 
         EXPECT_EQ(previewAfter([&] { clickRow(0); }), served(movie.size()));
 
@@ -603,7 +603,7 @@ TEST_P(LocalFlashPageWithoutCache, ListsNothingAndStillPreviews) {
     }
     run([&] {
         EXPECT_EQ(list()->GetItemCount(), 0);
-        EXPECT_EQ(list()->GetColumnCount(), 3);
+        EXPECT_EQ(list()->columnCount(), 3);
         EXPECT_TRUE(view()->isVisible());
         for (const QLabel* label : page.findChildren<QLabel*>()) {
             EXPECT_NE(label->text(), QStringLiteral("Static"));

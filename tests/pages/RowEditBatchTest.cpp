@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "app/ListCtrl.h"
+#include "controls/ListCtrl.h"
 #include "pages/RowEditBatch.h"
 
 namespace corvelle {
@@ -14,7 +14,7 @@ QList<QStringList> cells(const CListCtrl& list) {
     QList<QStringList> rows;
     for (int row = 0; row < list.GetItemCount(); ++row) {
         QStringList texts;
-        for (int column = 0; column < list.GetColumnCount(); ++column) {
+        for (int column = 0; column < list.columnCount(); ++column) {
             texts.append(list.GetItemText(row, column));
         }
         rows.append(texts);
@@ -39,8 +39,8 @@ TEST(RowEditBatch, LeavesTheListAsTheEditsOneByOneWould) {
         const int existing = std::uniform_int_distribution(0, 4)(random);
         for (int row = 0; row < existing; ++row) {
             const QStringList texts{QStringLiteral("old%1").arg(row), QStringLiteral("file%1").arg(row)};
-            direct.InsertItems(row, {texts});
-            batched.InsertItems(row, {texts});
+            direct.insertItems(row, {texts});
+            batched.insertItems(row, {texts});
         }
         RowEditBatch batch;
         const int edits = std::uniform_int_distribution(0, 40)(random);

@@ -23,9 +23,9 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include "app/ComboBox.h"
-#include "app/ListCtrl.h"
 #include "app/PageHostDlg.h"
+#include "controls/ComboBox.h"
+#include "controls/ListCtrl.h"
 #include "flash/FoundFlashSet.h"
 #include "pages/WebFlashDlg.h"
 #include "platform/dialogs/Dialogs.h"
@@ -143,7 +143,7 @@ protected:
     void scan(const std::string& address) {
         typeAddress(address);
         click(IDC_GO);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.IsScanning(); }, SCAN_TIMEOUT_MS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isScanning(); }, SCAN_TIMEOUT_MS));
         QCoreApplication::processEvents();
     }
 
@@ -191,7 +191,7 @@ TEST_F(WebFlashPage, ShowsItsControlsAndAnEmptyList) {
     run([&] {
         EXPECT_TRUE(page.isVisible());
         ASSERT_NE(list(), nullptr);
-        EXPECT_EQ(list()->GetColumnCount(), 2);
+        EXPECT_EQ(list()->columnCount(), 2);
         EXPECT_EQ(list()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Status"));
         EXPECT_EQ(list()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("File Name"));
         EXPECT_EQ(list()->GetColumnWidth(0), 60);
@@ -299,7 +299,7 @@ TEST_P(Scanning, ListsTheMoviesInReverseOrderOfTheSet) {
         const std::string typed = site.typed("/site/index.html");
         typeAddress(typed);
         click(IDC_GO);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.IsScanning(); }, SCAN_TIMEOUT_MS));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isScanning(); }, SCAN_TIMEOUT_MS));
         QCoreApplication::processEvents();
 
         EXPECT_EQ(site.requests("/site/index.html"), 1);
@@ -350,12 +350,12 @@ TEST_F(WebFlashPage, GoPressedAsSoonAsItIsEnabledScansAgain) {
     run([&] {
         typeAddress(site.typed("/site/index.html"));
         PressWhenEnabled press(button(IDC_GO));
-        press.scanning = [&] { return page.IsScanning(); };
+        press.scanning = [&] { return page.isScanning(); };
         click(IDC_GO);
         ASSERT_TRUE(QTest::qWaitFor([&] { return press.pressed; }, SCAN_TIMEOUT_MS));
         EXPECT_TRUE(press.scanningAfterThePress);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return site.requests("/site/index.html") == 2 && !page.IsScanning(); }, SCAN_TIMEOUT_MS));
+            [&] { return site.requests("/site/index.html") == 2 && !page.isScanning(); }, SCAN_TIMEOUT_MS));
         EXPECT_EQ(list()->GetItemCount(), 1);
     });
 }
@@ -366,7 +366,7 @@ TEST_F(WebFlashPage, EnterInTheAddressBoxStartsNoScan) {
         typeAddress(site.typed("/site/index.html"));
         QTest::keyClick(combo()->lineEdit(), Qt::Key_Return);
         QTest::keyClick(combo()->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
-        EXPECT_FALSE(page.IsScanning());
+        EXPECT_FALSE(page.isScanning());
         QCoreApplication::processEvents();
         EXPECT_TRUE(host.isVisible());
         EXPECT_EQ(list()->GetItemCount(), 0);
@@ -731,7 +731,7 @@ TEST_P(ClosingDuringAScan, EndsTheScanPromptly) {
         auto* address = scanning.GetDlgItem<CComboBox>(IDC_ADDRESS);
         address->lineEdit()->setText(qs(site.typed("/site/index.html")));
         QTest::mouseClick(scanning.GetDlgItem<QPushButton>(IDC_GO), Qt::LeftButton);
-        ASSERT_TRUE(scanning.IsScanning());
+        ASSERT_TRUE(scanning.isScanning());
         if (c.state == ScanState::FetchStalled) {
             ASSERT_TRUE(
                 QTest::qWaitFor([&] { return site.requests("/site/index.html") == 1; }, SCAN_TIMEOUT_MS));
@@ -757,7 +757,7 @@ TEST_P(ClosingDuringAScan, EndsTheScanPromptly) {
                 host.EndDialog(IDOK);
             }
         });
-        EXPECT_FALSE(page.IsScanning());
+        EXPECT_FALSE(page.isScanning());
     }
     const auto took = std::chrono::steady_clock::now() - closed;
     // Far below the transfer's own stall limit: the scan was cancelled, not timed out.

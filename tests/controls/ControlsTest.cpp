@@ -9,8 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/ComboBox.h"
-#include "app/ListCtrl.h"
+#include "controls/ComboBox.h"
+#include "controls/ListCtrl.h"
 
 namespace corvelle {
 namespace {
@@ -45,7 +45,7 @@ protected:
 
     std::vector<int> selectedRows() const {
         std::vector<int> rows;
-        for (int row = list.GetNextSelected(-1); row != -1; row = list.GetNextSelected(row)) {
+        for (int row = list.nextSelected(-1); row != -1; row = list.nextSelected(row)) {
             rows.push_back(row);
         }
         return rows;
@@ -94,8 +94,8 @@ TEST_F(ReportList, KeepsTextsAndBytesPerCell) {
     addRows(3);
     const QByteArray path("/cache/\xff\xfe odd \x80name.swf");
     EXPECT_TRUE(list.SetItemText(1, 2, QStringLiteral("/cache/?? odd ?name.swf")));
-    EXPECT_TRUE(list.SetItemBytes(1, 2, path));
-    EXPECT_EQ(list.GetItemBytes(1, 2), path);
+    EXPECT_TRUE(list.setItemBytes(1, 2, path));
+    EXPECT_EQ(list.itemBytes(1, 2), path);
     EXPECT_EQ(list.model()->index(1, 2).data(LIST_BYTES_ROLE).toByteArray(), path);
     EXPECT_EQ(list.GetItemText(1, 2), QStringLiteral("/cache/?? odd ?name.swf"));
     EXPECT_EQ(list.GetItemText(2, 1), QStringLiteral("200"));
@@ -106,7 +106,7 @@ TEST_F(ReportList, KeepsTextsAndBytesPerCell) {
 
 TEST_F(ReportList, InsertsABatchOfRowsInOneStep) {
     addRows(2);
-    EXPECT_EQ(list.InsertItems(1, {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b")}}), 1);
+    EXPECT_EQ(list.insertItems(1, {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b")}}), 1);
     ASSERT_EQ(list.GetItemCount(), 4);
     EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("movie0.swf"));
     EXPECT_EQ(list.GetItemText(1, 0), QStringLiteral("a"));
@@ -116,7 +116,7 @@ TEST_F(ReportList, InsertsABatchOfRowsInOneStep) {
 }
 
 TEST_F(ReportList, HasHeadingsWidthsAndAlignments) {
-    ASSERT_EQ(list.GetColumnCount(), 3);
+    ASSERT_EQ(list.columnCount(), 3);
     const QAbstractItemModel& model = *list.model();
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("File Name"));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("File Size"));
@@ -188,7 +188,7 @@ TEST_F(ReportList, SignalsMouseClicksButNotKeyboardMoves) {
                       QPoint(50, list.viewport()->height() - 5));
     EXPECT_EQ(clicks.count(), 2);
     EXPECT_EQ(list.GetSelectedCount(), 0);
-    EXPECT_EQ(list.GetNextSelected(-1), -1);
+    EXPECT_EQ(list.nextSelected(-1), -1);
 }
 
 TEST_F(ReportList, FindsSeveralSelectedRowsInOrder) {
@@ -199,8 +199,8 @@ TEST_F(ReportList, FindsSeveralSelectedRowsInOrder) {
     click(7, 0, Qt::ControlModifier);
     EXPECT_EQ(list.GetSelectedCount(), 4);
     EXPECT_EQ(selectedRows(), (std::vector<int>{1, 5, 6, 7}));
-    EXPECT_EQ(list.GetNextSelected(5), 6);
-    EXPECT_EQ(list.GetNextSelected(7), -1);
+    EXPECT_EQ(list.nextSelected(5), 6);
+    EXPECT_EQ(list.nextSelected(7), -1);
 
     click(2);
     click(4, 0, Qt::ShiftModifier);
@@ -215,7 +215,7 @@ TEST_F(ReportList, ForgetsEveryRowAndTheSelection) {
     EXPECT_TRUE(list.DeleteAllItems());
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_EQ(list.GetSelectedCount(), 0);
-    EXPECT_EQ(list.GetNextSelected(-1), -1);
+    EXPECT_EQ(list.nextSelected(-1), -1);
     EXPECT_EQ(list.InsertItem(0, QStringLiteral("again")), 0);
 }
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 
-#include "app/Dialog.h"
+#include "controls/Dialog.h"
 #include "res/DialogTemplates.h"
 #include "res/DialogUnits.h"
 #include "res/ResourceIds.h"

@@ -1,4 +1,4 @@
-#include "app/TreeCtrl.h"
+#include "controls/TreeCtrl.h"
 
 #include <vector>
 
@@ -6,7 +6,7 @@
 #include <QItemSelectionModel>
 #include <QStyledItemDelegate>
 
-#include "app/ImageList.h"
+#include "controls/ImageList.h"
 
 namespace corvelle {
 
@@ -41,7 +41,7 @@ public:
         if (role == Qt::DecorationRole && m_tree.m_normalImages != nullptr) {
             const bool selected =
                 m_tree.selectionModel() != nullptr && m_tree.selectionModel()->isSelected(index);
-            const QPixmap image = m_tree.m_normalImages->GetImage(selected ? item.selectedImage : item.image);
+            const QPixmap image = m_tree.m_normalImages->image(selected ? item.selectedImage : item.image);
             return image.isNull() ? QVariant() : QVariant(image);
         }
         return {};
@@ -91,11 +91,11 @@ public:
         if (index == old || !index.isValid()) {
             return;
         }
-        if (!m_tree.AllowChange(old, index)) {
+        if (!m_tree.allowChange(old, index)) {
             return;
         }
         QItemSelectionModel::setCurrentIndex(index, ClearAndSelect);
-        m_tree.TellChange(old, index);
+        m_tree.tellChange(old, index);
     }
 
     void select(const QItemSelection&, SelectionFlags) override {
@@ -170,28 +170,28 @@ void* CTreeCtrl::GetItemData(HTREEITEM item) const {
 }
 
 QString CTreeCtrl::GetItemText(HTREEITEM item) const {
-    return IndexOf(item).data(Qt::DisplayRole).toString();
+    return indexOf(item).data(Qt::DisplayRole).toString();
 }
 
 HTREEITEM CTreeCtrl::GetRootItem() const {
-    return ItemAt(m_model->index(0));
+    return itemAt(m_model->index(0));
 }
 
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
     const int row = m_model->rowOf(item);
-    return row < 0 ? HTREEITEM{} : ItemAt(m_model->index(row + 1));
+    return row < 0 ? HTREEITEM{} : itemAt(m_model->index(row + 1));
 }
 
 QRect CTreeCtrl::GetItemRect(HTREEITEM item) const {
-    return visualRect(IndexOf(item));
+    return visualRect(indexOf(item));
 }
 
 HTREEITEM CTreeCtrl::GetSelectedItem() const {
-    return ItemAt(selectionModel()->currentIndex());
+    return itemAt(selectionModel()->currentIndex());
 }
 
 bool CTreeCtrl::SelectItem(HTREEITEM item) {
-    const QModelIndex index = IndexOf(item);
+    const QModelIndex index = indexOf(item);
     if (!index.isValid()) {
         return false;
     }
@@ -202,8 +202,8 @@ bool CTreeCtrl::SelectItem(HTREEITEM item) {
 void CTreeCtrl::SetImageList(const CImageList* images, int which) {
     if (which == TVSIL_NORMAL) {
         m_normalImages = images;
-        if (images != nullptr && images->IsCreated()) {
-            setIconSize(images->GetImageSize());
+        if (images != nullptr && images->isCreated()) {
+            setIconSize(images->imageSize());
         }
         viewport()->update();
     } else if (which == TVSIL_STATE) {
@@ -215,34 +215,34 @@ const CImageList* CTreeCtrl::GetImageList(int which) const {
     return which == TVSIL_NORMAL ? m_normalImages : which == TVSIL_STATE ? m_stateImages : nullptr;
 }
 
-void CTreeCtrl::SetHotTracking(bool on) {
+void CTreeCtrl::setHotTracking(bool on) {
     static_cast<HotTrackDelegate*>(itemDelegate())->tracking = on;
     setMouseTracking(on);
     viewport()->setAttribute(Qt::WA_Hover, on);
 }
 
-QModelIndex CTreeCtrl::IndexOf(HTREEITEM item) const {
+QModelIndex CTreeCtrl::indexOf(HTREEITEM item) const {
     const int row = m_model->rowOf(item);
     return row < 0 ? QModelIndex() : m_model->index(row);
 }
 
-HTREEITEM CTreeCtrl::ItemAt(const QModelIndex& index) const {
+HTREEITEM CTreeCtrl::itemAt(const QModelIndex& index) const {
     const TreeItemModel::Item* entry = index.isValid() ? m_model->itemAt(index.row()) : nullptr;
     return entry != nullptr ? entry->handle : HTREEITEM{};
 }
 
-bool CTreeCtrl::AllowChange(const QModelIndex& from, const QModelIndex& to) {
-    return !selChanging || !selChanging(ItemAt(from), ItemAt(to));
+bool CTreeCtrl::allowChange(const QModelIndex& from, const QModelIndex& to) {
+    return !selChanging || !selChanging(itemAt(from), itemAt(to));
 }
 
-void CTreeCtrl::TellChange(const QModelIndex& from, const QModelIndex& to) {
+void CTreeCtrl::tellChange(const QModelIndex& from, const QModelIndex& to) {
     // The images of both items depend on the selection.
     if (from.isValid()) {
         m_model->imagesChanged(from.row());
     }
     m_model->imagesChanged(to.row());
     if (selChanged) {
-        selChanged(ItemAt(from), ItemAt(to));
+        selChanged(itemAt(from), itemAt(to));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/CorvelleApp.h"
+#include "startup/CorvelleApp.h"
 
 #include "app/PageHostDlg.h"
 #include "pages/LocalFlashDlg.h"

@@ -1,4 +1,4 @@
-#include "app/ListCtrl.h"
+#include "controls/ListCtrl.h"
 
 #include <algorithm>
 #include <deque>
@@ -149,7 +149,7 @@ CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), m_model(new ReportLi
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
-    verticalHeader()->setDefaultSectionSize(RowHeight());
+    verticalHeader()->setDefaultSectionSize(rowHeight());
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -168,7 +168,7 @@ CListCtrl::CListCtrl(QWidget* parent) : QTableView(parent), m_model(new ReportLi
 CListCtrl::~CListCtrl() = default;
 
 int CListCtrl::InsertColumn(int column, const QString& heading, int format, int width) {
-    if (column < 0 || column > GetColumnCount()) {
+    if (column < 0 || column > columnCount()) {
         return -1;
     }
     m_model->insertColumn(column, heading, alignmentOf(format));
@@ -178,7 +178,7 @@ int CListCtrl::InsertColumn(int column, const QString& heading, int format, int 
     return column;
 }
 
-int CListCtrl::GetColumnCount() const {
+int CListCtrl::columnCount() const {
     return m_model->columnCount();
 }
 
@@ -195,10 +195,10 @@ void CListCtrl::SetExtendedStyle(unsigned styles) {
 }
 
 int CListCtrl::InsertItem(int item, const QString& text) {
-    return InsertItems(item, {QStringList{text}});
+    return insertItems(item, {QStringList{text}});
 }
 
-int CListCtrl::InsertItems(int item, const QList<QStringList>& rows) {
+int CListCtrl::insertItems(int item, const QList<QStringList>& rows) {
     if (item < 0) {
         return -1;
     }
@@ -231,7 +231,7 @@ QString CListCtrl::GetItemText(int item, int subItem) const {
     return cell != nullptr ? cell->text : QString();
 }
 
-bool CListCtrl::SetItemBytes(int item, int subItem, const QByteArray& bytes) {
+bool CListCtrl::setItemBytes(int item, int subItem, const QByteArray& bytes) {
     ReportListModel::Cell* cell = m_model->cellFor(item, subItem);
     if (cell == nullptr) {
         return false;
@@ -240,7 +240,7 @@ bool CListCtrl::SetItemBytes(int item, int subItem, const QByteArray& bytes) {
     return true;
 }
 
-QByteArray CListCtrl::GetItemBytes(int item, int subItem) const {
+QByteArray CListCtrl::itemBytes(int item, int subItem) const {
     const ReportListModel::Cell* cell = m_model->cellAt(item, subItem);
     return cell != nullptr ? cell->bytes : QByteArray();
 }
@@ -254,7 +254,7 @@ int CListCtrl::GetItemCount() const {
     return m_model->rowCount();
 }
 
-const std::vector<std::pair<int, int>>& CListCtrl::SelectedRanges() const {
+const std::vector<std::pair<int, int>>& CListCtrl::selectedRanges() const {
     if (m_selectedRangesValid) {
         return m_selectedRanges;
     }
@@ -280,14 +280,14 @@ const std::vector<std::pair<int, int>>& CListCtrl::SelectedRanges() const {
 
 int CListCtrl::GetSelectedCount() const {
     int count = 0;
-    for (const auto& [first, last] : SelectedRanges()) {
+    for (const auto& [first, last] : selectedRanges()) {
         count += last - first + 1;
     }
     return count;
 }
 
-int CListCtrl::GetNextSelected(int after) const {
-    const auto& ranges = SelectedRanges();
+int CListCtrl::nextSelected(int after) const {
+    const auto& ranges = selectedRanges();
     // The first range that ends after the row.
     const auto range = std::upper_bound(
         ranges.begin(), ranges.end(), after,
@@ -295,14 +295,14 @@ int CListCtrl::GetNextSelected(int after) const {
     return range == ranges.end() ? -1 : std::max(range->first, after + 1);
 }
 
-bool CListCtrl::ClickableAt(const QPoint& position) const {
+bool CListCtrl::clickableAt(const QPoint& position) const {
     const QModelIndex index = indexAt(position);
     return !index.isValid() || index.column() == 0 || (m_extendedStyle & LVS_EX_FULLROWSELECT) != 0;
 }
 
 void CListCtrl::mousePressEvent(QMouseEvent* event) {
     m_leftPressed = event->button() == Qt::LeftButton;
-    if (!ClickableAt(event->position().toPoint())) {
+    if (!clickableAt(event->position().toPoint())) {
         // Only the first column of a row can be clicked: elsewhere is empty space.
         if (!(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
             clearSelection();
@@ -328,13 +328,13 @@ void CListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
 }
 
-int CListCtrl::RowHeight() const {
+int CListCtrl::rowHeight() const {
     return fontMetrics().height() + ROW_PADDING;
 }
 
 void CListCtrl::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
-        verticalHeader()->setDefaultSectionSize(RowHeight());
+        verticalHeader()->setDefaultSectionSize(rowHeight());
     }
     QTableView::changeEvent(event);
 }
@@ -367,7 +367,7 @@ ReportHeader::ReportHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent
     setMouseTracking(true);
 }
 
-int ReportHeader::CollapsedSectionAt(int position) const {
+int ReportHeader::collapsedSectionAt(int position) const {
     const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
     int found = -1;
     for (int visual = 0; visual < count(); ++visual) {
@@ -385,7 +385,7 @@ int ReportHeader::CollapsedSectionAt(int position) const {
 
 void ReportHeader::mousePressEvent(QMouseEvent* event) {
     const int x = event->position().toPoint().x();
-    const int section = event->button() == Qt::LeftButton ? CollapsedSectionAt(x) : -1;
+    const int section = event->button() == Qt::LeftButton ? collapsedSectionAt(x) : -1;
     if (section < 0) {
         QHeaderView::mousePressEvent(event);
         return;
@@ -404,7 +404,7 @@ void ReportHeader::mouseMoveEvent(QMouseEvent* event) {
     }
     QHeaderView::mouseMoveEvent(event);
     if (event->buttons() == Qt::NoButton) {
-        if (CollapsedSectionAt(x) >= 0) {
+        if (collapsedSectionAt(x) >= 0) {
             setCursor(Qt::SplitHCursor);
             m_showingOpenCursor = true;
         } else if (m_showingOpenCursor) {
@@ -423,10 +423,10 @@ void ReportHeader::mouseReleaseEvent(QMouseEvent* event) {
     QHeaderView::mouseReleaseEvent(event);
 }
 
-int LastSelectedRow(const CListCtrl& list) {
+int lastSelectedRow(const CListCtrl& list) {
     int row = -1;
     for (int count = list.GetSelectedCount(); count > 0; --count) {
-        row = list.GetNextSelected(row);
+        row = list.nextSelected(row);
     }
     return row;
 }

@@ -11,13 +11,13 @@
 #include <QTimer>
 
 #include "app/CaptionBanner.h"
-#include "app/ComboBox.h"
-#include "app/CorvelleApp.h"
 #include "app/PageHostDlg.h"
-#include "app/TreeCtrl.h"
+#include "controls/ComboBox.h"
+#include "controls/TreeCtrl.h"
 #include "pages/WebFlashDlg.h"
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
+#include "startup/CorvelleApp.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempDir.h"
 
@@ -62,7 +62,7 @@ protected:
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* host = qobject_cast<CPageHostDlg*>(QApplication::activeModalWidget());
-            if (ran || host == nullptr || host->CurrentPage() != 0) {
+            if (ran || host == nullptr || host->currentPageIndex() != 0) {
                 return;
             }
             ran = true;
@@ -93,11 +93,11 @@ TEST_F(Startup, ShowsTheTwoPagesUnderTheProgramsName) {
 
         auto* banner = host.GetDlgItem<CCaptionBanner>(IDC_CAPTION_BANNER);
         EXPECT_EQ(banner->GetWindowText(), QStringLiteral("Web flash"));
-        EXPECT_EQ(banner->GetFixedText(), QStringLiteral("Corvelle"));
+        EXPECT_EQ(banner->fixedText(), QStringLiteral("Corvelle"));
         auto* webPage = host.findChild<CWebFlashDlg*>();
         ASSERT_NE(webPage, nullptr);
         EXPECT_TRUE(webPage->isVisible());
-        EXPECT_EQ(webPage->geometry(), host.PageRect());
+        EXPECT_EQ(webPage->geometry(), host.pageArea());
 
         // Escape does not close the program; closing the window does.
         QTest::keyClick(&host, Qt::Key_Escape);

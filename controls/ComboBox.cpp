@@ -1,4 +1,4 @@
-#include "app/ComboBox.h"
+#include "controls/ComboBox.h"
 
 namespace corvelle {
 namespace {

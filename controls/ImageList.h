@@ -13,11 +13,11 @@ class CImageList {
 public:
     // False when the bitmap does not exist or is narrower than one image; nothing changes then.
     bool Create(unsigned bitmapId, int imageWidth, QRgb maskColour);
-    bool IsCreated() const { return !m_images.empty(); }
+    bool isCreated() const { return !m_images.empty(); }
     int GetImageCount() const { return static_cast<int>(m_images.size()); }
     // A null pixmap for an index that does not exist.
-    QPixmap GetImage(int index) const;
-    QSize GetImageSize() const;
+    QPixmap image(int index) const;
+    QSize imageSize() const;
 
 private:
     std::vector<QPixmap> m_images;

@@ -1,8 +1,8 @@
 // corvelle: finds Flash movies on web pages and in the browser cache, previews them and saves them.
 #include <QApplication>
 
-#include "app/CorvelleApp.h"
 #include "app/WebEngineStart.h"
+#include "startup/CorvelleApp.h"
 
 int main(int argc, char** argv) {
     corvelle::prepareWebEngine();

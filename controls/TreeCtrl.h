@@ -53,7 +53,7 @@ public:
     const CImageList* GetImageList(int which) const;
 
     // Underlines the label under the mouse pointer.
-    void SetHotTracking(bool on);
+    void setHotTracking(bool on);
 
     // Answers true to keep the old selection.
     std::function<bool(HTREEITEM oldItem, HTREEITEM newItem)> selChanging;
@@ -65,10 +65,10 @@ private:
     friend class TreeItemModel;
     friend class TreeSelectionModel;
 
-    QModelIndex IndexOf(HTREEITEM item) const;
-    HTREEITEM ItemAt(const QModelIndex& index) const;
-    bool AllowChange(const QModelIndex& from, const QModelIndex& to);
-    void TellChange(const QModelIndex& from, const QModelIndex& to);
+    QModelIndex indexOf(HTREEITEM item) const;
+    HTREEITEM itemAt(const QModelIndex& index) const;
+    bool allowChange(const QModelIndex& from, const QModelIndex& to);
+    void tellChange(const QModelIndex& from, const QModelIndex& to);
 
     TreeItemModel* m_model;
     const CImageList* m_normalImages = nullptr;

@@ -1,4 +1,4 @@
-#include "app/Dialog.h"
+#include "controls/Dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/ComboBox.h"
-#include "app/ListCtrl.h"
-#include "app/TreeCtrl.h"
+#include "controls/ComboBox.h"
+#include "controls/ListCtrl.h"
+#include "controls/TreeCtrl.h"
 #include "res/DialogTemplates.h"
 #include "res/DialogUnits.h"
 
@@ -114,13 +114,13 @@ CDialog::~CDialog() {
 
 int CDialog::DoModal() {
     const DialogTemplate* dialog = findDialogTemplate(m_templateId);
-    if (dialog == nullptr || m_hasWindow || !BuildWindow(*dialog, nullptr)) {
+    if (dialog == nullptr || m_hasWindow || !buildWindow(*dialog, nullptr)) {
         return -1;
     }
     m_ended = false;
     m_result = -1;
     if (OnInitDialog()) {
-        if (QWidget* first = FirstTabStop()) {
+        if (QWidget* first = firstTabStop()) {
             first->setFocus(Qt::TabFocusReason);
         }
     }
@@ -142,7 +142,7 @@ bool CDialog::Create(unsigned templateId, QWidget* parent) {
         return false;
     }
     m_templateId = templateId;
-    if (!BuildWindow(*dialog, parent)) {
+    if (!buildWindow(*dialog, parent)) {
         return false;
     }
     m_ended = false;
@@ -150,7 +150,7 @@ bool CDialog::Create(unsigned templateId, QWidget* parent) {
     return true;
 }
 
-bool CDialog::BuildWindow(const DialogTemplate& dialog, QWidget* parent) {
+bool CDialog::buildWindow(const DialogTemplate& dialog, QWidget* parent) {
     if (dialog.kind == DialogKind::Child) {
         setParent(parent, Qt::Widget);
     } else {
@@ -168,7 +168,7 @@ bool CDialog::BuildWindow(const DialogTemplate& dialog, QWidget* parent) {
         resize(size);
     }
     for (const ControlTemplate& control : dialog.controls) {
-        QWidget* widget = CreateControl(control);
+        QWidget* widget = createControl(control);
         widget->setParent(this);
         SetDlgCtrlID(widget, control.id);
         if (!hasStyle(control, STYLE_TABSTOP) && (widget->focusPolicy() & Qt::TabFocus)) {
@@ -190,7 +190,7 @@ bool CDialog::BuildWindow(const DialogTemplate& dialog, QWidget* parent) {
     return true;
 }
 
-QWidget* CDialog::CreateControl(const ControlTemplate& control) {
+QWidget* CDialog::createControl(const ControlTemplate& control) {
     switch (control.kind) {
         case ControlKind::Static:
             return makeStatic(control);
@@ -257,7 +257,7 @@ QString CDialog::GetDlgItemText(int id) const {
 bool CDialog::UpdateData(bool saveAndValidate) {
     CDataExchange dx(*this, saveAndValidate);
     DoDataExchange(dx);
-    return !dx.Failed();
+    return !dx.failed();
 }
 
 void CDialog::DoDataExchange(CDataExchange&) {}
@@ -288,14 +288,14 @@ void CDialog::SetFocus() {
     if (last != nullptr && last != this && isAncestorOf(last) && last->isVisibleTo(this) &&
         last->isEnabled()) {
         last->setFocus(Qt::OtherFocusReason);
-    } else if (QWidget* first = FirstTabStop()) {
+    } else if (QWidget* first = firstTabStop()) {
         first->setFocus(Qt::OtherFocusReason);
     } else {
         setFocus(Qt::OtherFocusReason);
     }
 }
 
-QWidget* CDialog::FirstTabStop() const {
+QWidget* CDialog::firstTabStop() const {
     for (QWidget* widget = nextInFocusChain(); widget != nullptr && widget != this;
          widget = widget->nextInFocusChain()) {
         if (isAncestorOf(widget) && widget->isVisibleTo(this) && widget->isEnabled() &&

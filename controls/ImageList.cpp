@@ -1,4 +1,4 @@
-#include "app/ImageList.h"
+#include "controls/ImageList.h"
 
 #include <QImage>
 
@@ -29,11 +29,11 @@ bool CImageList::Create(unsigned bitmapId, int imageWidth, QRgb maskColour) {
     return true;
 }
 
-QPixmap CImageList::GetImage(int index) const {
+QPixmap CImageList::image(int index) const {
     return index >= 0 && index < GetImageCount() ? m_images[static_cast<size_t>(index)] : QPixmap();
 }
 
-QSize CImageList::GetImageSize() const {
+QSize CImageList::imageSize() const {
     return m_images.empty() ? QSize() : m_images.front().size();
 }
 

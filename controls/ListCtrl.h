@@ -41,7 +41,7 @@ public:
 
     // Returns the column's index, or -1 when the index is beyond the columns.
     int InsertColumn(int column, const QString& heading, int format = LVCFMT_LEFT, int width = -1);
-    int GetColumnCount() const;
+    int columnCount() const;
     int GetColumnWidth(int column) const;
 
     unsigned GetExtendedStyle() const { return m_extendedStyle; }
@@ -51,17 +51,17 @@ public:
     // index is beyond the last row). Returns the new row's index, or -1 for a negative index.
     int InsertItem(int item, const QString& text);
     // Inserts rows given cell by cell, the first of them at that index, in one step.
-    int InsertItems(int item, const QList<QStringList>& rows);
+    int insertItems(int item, const QList<QStringList>& rows);
     bool SetItemText(int item, int subItem, const QString& text);
     QString GetItemText(int item, int subItem) const;
-    bool SetItemBytes(int item, int subItem, const QByteArray& bytes);
-    QByteArray GetItemBytes(int item, int subItem) const;
+    bool setItemBytes(int item, int subItem, const QByteArray& bytes);
+    QByteArray itemBytes(int item, int subItem) const;
     bool DeleteAllItems();
     int GetItemCount() const;
 
     int GetSelectedCount() const;
     // The first selected row after the given one (-1 starts from the top), or -1 when there is none.
-    int GetNextSelected(int after) const;
+    int nextSelected(int after) const;
 
 signals:
     void mouseClicked();
@@ -74,11 +74,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    bool ClickableAt(const QPoint& position) const;
-    int RowHeight() const;
+    bool clickableAt(const QPoint& position) const;
+    int rowHeight() const;
     // The selected rows as sorted, disjoint ranges [first, last], kept until the selection or the rows
     // change.
-    const std::vector<std::pair<int, int>>& SelectedRanges() const;
+    const std::vector<std::pair<int, int>>& selectedRanges() const;
 
     ReportListModel* m_model;
     mutable std::vector<std::pair<int, int>> m_selectedRanges;
@@ -89,7 +89,7 @@ private:
 
 // The selected row with the highest index, found the way the pages ask for it: the next selected row, as
 // many times as rows are selected. -1 when nothing is selected.
-int LastSelectedRow(const CListCtrl& list);
+int lastSelectedRow(const CListCtrl& list);
 
 // The list's header: besides the usual dividers, the grip just right of a divider opens a column of
 // width 0 that sits on it.
@@ -105,7 +105,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    int CollapsedSectionAt(int position) const;
+    int collapsedSectionAt(int position) const;
 
     int m_opening = -1;
     int m_openingFrom = 0;

@@ -28,7 +28,7 @@ public:
 
     // A handler that finds invalid input calls this; UpdateData then reports the failure.
     void Fail() { m_failed = true; }
-    bool Failed() const { return m_failed; }
+    bool failed() const { return m_failed; }
 
 private:
     bool m_failed = false;
@@ -57,7 +57,7 @@ public:
     // not exist or the window exists already.
     bool Create(unsigned templateId, QWidget* parent);
 
-    bool HasWindow() const { return m_hasWindow; }
+    bool hasWindow() const { return m_hasWindow; }
     void DestroyWindow();
 
     // The direct child with that control id, or nullptr.
@@ -91,7 +91,7 @@ protected:
 
     // Makes the widget for one control of the template; a dialog overrides it to give a control its own
     // class. The base makes the widget that the control's kind stands for.
-    virtual QWidget* CreateControl(const ControlTemplate& control);
+    virtual QWidget* createControl(const ControlTemplate& control);
 
     // The standard dialog keys: Enter presses the focused or default push button of this dialog, or is OK
     // when there is none; Escape is Cancel.
@@ -100,8 +100,8 @@ protected:
     void reject() override;
 
 private:
-    bool BuildWindow(const DialogTemplate& dialog, QWidget* parent);
-    QWidget* FirstTabStop() const;
+    bool buildWindow(const DialogTemplate& dialog, QWidget* parent);
+    QWidget* firstTabStop() const;
 
     unsigned m_templateId;
     bool m_hasWindow = false;

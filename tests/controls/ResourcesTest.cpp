@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtEndian>
 
-#include "app/ImageList.h"
+#include "controls/ImageList.h"
 #include "res/DialogTemplates.h"
 #include "res/ResourceIds.h"
 #include "res/Resources.h"
@@ -96,8 +96,8 @@ TEST(TreeImages, AreTwoImagesWithTealTransparent) {
     CImageList images;
     ASSERT_TRUE(images.Create(IDB_PAGE_TREE, 16, qRgb(0, 128, 128)));
     ASSERT_EQ(images.GetImageCount(), 2);
-    const QImage tree = images.GetImage(0).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage gear = images.GetImage(1).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage tree = images.image(0).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage gear = images.image(1).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(tree.size(), QSize(16, 16));
     EXPECT_EQ(gear.size(), QSize(16, 16));
     for (const QImage* image : {&tree, &gear}) {
@@ -117,7 +117,7 @@ TEST(TreeImages, AreTwoImagesWithTealTransparent) {
 TEST(TreeImages, NeedAnExistingBitmap) {
     CImageList images;
     EXPECT_FALSE(images.Create(999, 16, qRgb(0, 128, 128)));
-    EXPECT_FALSE(images.IsCreated());
+    EXPECT_FALSE(images.isCreated());
 }
 
 TEST(StartPage, IsLittleEndianUtf16WithTheSixPartsInOrder) {
