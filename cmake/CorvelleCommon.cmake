@@ -8,7 +8,9 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 
 target_compile_options(corvelle_common INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Woverloaded-virtual
-    -Wimplicit-fallthrough -Wformat=2 -Wold-style-cast -Wcast-qual -Wconversion)
+    -Wimplicit-fallthrough -Wformat=2 -Wold-style-cast -Wcast-qual -Wconversion
+    # clang's -Wconversion also warns of every mix of signed and unsigned, which g++'s does not.
+    $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
 if(CORVELLE_WERROR)
     target_compile_options(corvelle_common INTERFACE -Werror)
 endif()
