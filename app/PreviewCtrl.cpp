@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "app/MovieFetch.h"
 #include "app/PreviewScheme.h"
 #include "controls/Dialog.h"
 #include "res/Resources.h"
@@ -38,7 +40,9 @@ protected:
     }
 };
 
-// The view keeps the token of the movie it plays, and gives it up when it plays another or goes away.
+// The view keeps the token of the movie it plays, and gives it up, with the movie's bytes, when it shows
+// anything else or goes away. A web movie is fetched whole before the player gets it, so that what cannot
+// be played is told in plain words.
 class PreviewView : public QWebEngineView {
 public:
     PreviewView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent) {
@@ -48,18 +52,52 @@ public:
     ~PreviewView() override { forgetMovie(m_token); }
 
     void play(const MovieSource& movie) {
-        QString token;
-        const QUrl player = playMovie(movie, &token);
-        if (player.isEmpty()) {
+        if (!movie.webAddress.isEmpty() && movie.bytes.isEmpty()) {
+            fetch(movie.webAddress);
             return;
         }
-        forgetMovie(m_token);
-        m_token = token;
-        load(player);
+        QString token;
+        const QUrl player = playMovie(movie, &token);
+        if (!player.isEmpty()) {
+            show(player, token);
+        }
     }
 
+    void showPage(const QUrl& page) { show(page, QString()); }
+
 private:
+    void fetch(const QUrl& address) {
+        const QString where = address.toDisplayString();
+        showPage(messagePageUrl(QStringLiteral("Loading %1 ...").arg(where)));
+        m_fetch = new MovieFetch(address, this);
+        connect(m_fetch, &MovieFetch::fetched, this, [this, address](const QByteArray& movie) {
+            dropFetch();
+            play(MovieSource{address, movie, QByteArray()});
+        });
+        connect(m_fetch, &MovieFetch::failed, this, [this, where](const MovieProblem& problem) {
+            dropFetch();
+            showPage(messagePageUrl(movieProblemText(where, problem)));
+        });
+    }
+
+    // What the view showed before goes: its movie's token and bytes, and a movie still arriving.
+    void show(const QUrl& page, const QString& token) {
+        dropFetch();
+        forgetMovie(m_token);
+        m_token = token;
+        load(page);
+    }
+
+    void dropFetch() {
+        if (m_fetch != nullptr) {
+            m_fetch->disconnect(this);
+            m_fetch->deleteLater();
+            m_fetch = nullptr;
+        }
+    }
+
     QString m_token;
+    QPointer<MovieFetch> m_fetch;
 };
 
 }  // namespace
@@ -94,7 +132,7 @@ bool CPreviewCtrl::LoadFromResource(unsigned resourceId) {
     if (m_view == nullptr || htmlResourcePath(resourceId).isEmpty()) {
         return false;
     }
-    m_view->load(resourcePageUrl(resourceId));
+    static_cast<PreviewView*>(m_view.data())->showPage(resourcePageUrl(resourceId));
     return true;
 }
 
@@ -107,13 +145,19 @@ void CPreviewCtrl::Navigate(const QString& address) {
     const QString scheme = url.scheme();
     if (url.isValid() && !url.host().isEmpty() &&
         (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-        play(MovieSource{url, QByteArray()});
+        play(MovieSource{url, QByteArray(), QByteArray()});
     }
 }
 
 void CPreviewCtrl::navigateToFile(const std::filesystem::path& file) {
     if (file.is_absolute()) {
-        play(MovieSource{QUrl(), QByteArray::fromStdString(file.native())});
+        play(MovieSource{QUrl(), QByteArray(), QByteArray::fromStdString(file.native())});
+    }
+}
+
+void CPreviewCtrl::showMessage(const QString& text) {
+    if (m_view != nullptr) {
+        static_cast<PreviewView*>(m_view.data())->showPage(messagePageUrl(text));
     }
 }
 

@@ -14,7 +14,8 @@ struct MovieSource;
 
 // The preview of a page: a web view that takes the place of a placeholder control of the page, starts on
 // one of the program's HTML pages and plays the movies it is pointed at (http and https addresses, local
-// files) in the Flash player.
+// files) in the Flash player. A movie that cannot be played (unreachable, no Flash movie, too large) is
+// replaced by a sentence that says why; a web movie is fetched whole, and checked, before it is played.
 //
 // The object is a member of its page; its window (the web view) is a child of the page and is destroyed
 // with the page's window, while the object stays. Calls on an object without a window do nothing.
@@ -38,6 +39,9 @@ public:
     void Navigate(const QString& address);
     // Plays the movie in a local file, the path taken byte for byte.
     void navigateToFile(const std::filesystem::path& file);
+
+    // Shows one plain sentence in place of a movie, such as why a movie cannot be shown.
+    void showMessage(const QString& text);
 
     // The control's window; null before CreateOverPlaceholder and after the page's window is destroyed.
     QWebEngineView* GetWindow() const;

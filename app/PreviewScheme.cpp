@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -22,7 +21,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
-#include "app/MovieStream.h"
+#include "app/MovieFetch.h"
 #include "platform/ProgramFolders.h"
 #include "res/Resources.h"
 
@@ -175,7 +174,7 @@ private:
         if (movie == m_movies.cend()) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         } else if (!movie->webAddress.isEmpty()) {
-            streamWebMovie(job, movie->webAddress, m_network);
+            replyWith(job, MOVIE_TYPE, movie->bytes);
         } else if (QFile* file = openRegularFile(movie->filePath, job)) {
             job->reply(MOVIE_TYPE, file);
         } else {
@@ -186,7 +185,6 @@ private:
     QDir m_playerFolder;
     QStringList m_playerFiles;
     QHash<QString, MovieSource> m_movies;
-    QNetworkAccessManager m_network;
 };
 
 QPointer<PreviewSchemeHandler> schemeHandler;
@@ -238,36 +236,50 @@ QUrl resourcePageUrl(unsigned id) {
     return QUrl(QStringLiteral("%1://%2/%3").arg(QLatin1String(PREVIEW_SCHEME), RESOURCE_HOST).arg(id));
 }
 
+QUrl messagePageUrl(const QString& text) {
+    QUrl page(QStringLiteral("%1://%2/").arg(QLatin1String(PREVIEW_SCHEME), PLAYER_HOST));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("message"), QString::fromLatin1(QUrl::toPercentEncoding(text)));
+    page.setQuery(query);
+    return page;
+}
+
 QUrl playMovie(const MovieSource& movie, QString* token) {
+    token->clear();
     if (previewProfile() == nullptr) {
         return QUrl();
     }
-    QUrl player(QStringLiteral("%1://%2/").arg(QLatin1String(PREVIEW_SCHEME), PLAYER_HOST));
-    QUrlQuery query;
-    if (!movie.filePath.isEmpty()) {
-        // A file that is gone or unreadable gets a plain sentence rather than the player's guesses.
-        QString problem;
-        const int fd = openRegularFileDescriptor(movie.filePath, &problem);
-        if (fd < 0) {
-            query.addQueryItem(QStringLiteral("problem"),
-                               QStringLiteral("This movie cannot be shown. %1: %2")
-                                   .arg(QFile::decodeName(movie.filePath), problem));
-            player.setQuery(query);
-            token->clear();
-            return player;
-        }
-        ::close(fd);
-    }
-    *token = schemeHandler->add(movie);
     QString base;
     if (!movie.webAddress.isEmpty()) {
         QUrl folder =
             movie.webAddress.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveFilename);
         base = folder.toString(QUrl::FullyEncoded);
     } else {
+        // A file that is gone, unreadable, no movie or too large gets a plain sentence rather than the
+        // player's guesses.
+        const QString where = QFile::decodeName(movie.filePath);
+        QString problem;
+        const int fd = openRegularFileDescriptor(movie.filePath, &problem);
+        if (fd < 0) {
+            return messagePageUrl(
+                movieProblemText(where, MovieProblem{MovieProblem::Kind::Unreachable, problem, 0}));
+        }
+        struct stat status {};
+        char head[8];
+        const ssize_t count = ::fstat(fd, &status) == 0 ? ::read(fd, head, sizeof head) : -1;
+        ::close(fd);
+        const MovieProblem check =
+            count < 0 ? MovieProblem{MovieProblem::Kind::Unreachable, qt_error_string(errno), 0}
+                      : checkMovie(QByteArray(head, static_cast<qsizetype>(count)), status.st_size);
+        if (check.isProblem()) {
+            return messagePageUrl(movieProblemText(where, check));
+        }
         const QByteArray folder = movie.filePath.left(movie.filePath.lastIndexOf('/') + 1);
         base = QUrl::fromLocalFile(QFile::decodeName(folder)).toString(QUrl::FullyEncoded);
     }
+    *token = schemeHandler->add(movie);
+    QUrl player(QStringLiteral("%1://%2/").arg(QLatin1String(PREVIEW_SCHEME), PLAYER_HOST));
+    QUrlQuery query;
     query.addQueryItem(QStringLiteral("movie"), *token);
     query.addQueryItem(QStringLiteral("base"), QString::fromLatin1(QUrl::toPercentEncoding(base)));
     player.setQuery(query);

@@ -22,16 +22,22 @@ QWebEngineProfile* previewProfile();
 
 QUrl resourcePageUrl(unsigned id);
 
-// What a preview was told to play: a web address (http or https) or the path of a local file, as bytes.
+// What a preview plays: a movie fetched from a web address (http or https), with its bytes, or a local file
+// by its path, as bytes.
 struct MovieSource {
     QUrl webAddress;
+    QByteArray bytes;
     QByteArray filePath;
 };
 
 // Makes the movie playable under a fresh random token and returns the player page's address for it. The
-// scheme serves a movie only under its token, and only to the player page's origin. A local file that
-// cannot be opened gets no token: the player page then says why the movie cannot be shown.
+// scheme serves a movie only under its token, and only to the player page's origin; forgetting the token
+// lets its bytes go. A local file that cannot be opened, is no Flash movie or is too large to preview
+// gets no token: the address is then that of a page that says why the movie cannot be shown.
 QUrl playMovie(const MovieSource& movie, QString* token);
+
+// The address of a page of the scheme that shows one plain sentence.
+QUrl messagePageUrl(const QString& text);
 // The token serves nothing any more.
 void forgetMovie(const QString& token);
 

@@ -19,9 +19,11 @@ namespace {
 
 const char* const CONTROL_ID_PROPERTY = "corvelleControlId";
 
-// The nearest dialog that holds the widget (the widget itself when it is one).
+// The nearest dialog that holds the widget (the widget itself when it is one) inside the widget's own
+// window. A window is where the walk ends: a dialog that another window owns (a file dialog, a message
+// box, a progress window over a page) handles its own keys, whatever the dialog behind it does with them.
 CDialog* owningDialog(QWidget* widget) {
-    for (; widget != nullptr; widget = widget->parentWidget()) {
+    for (; widget != nullptr; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
         if (auto* dialog = qobject_cast<CDialog*>(widget)) {
             return dialog;
         }
@@ -29,9 +31,9 @@ CDialog* owningDialog(QWidget* widget) {
     return nullptr;
 }
 
-// Hands every key press to the dialogs that hold its target before the target sees it. Qt passes a key
-// press that a widget ignores on to its parent, which comes through here again; the walk from the parent
-// is part of the first one and gives the same answer.
+// Hands every key press to the dialogs that hold its target in its window before the target sees it. Qt
+// passes a key press that a widget ignores on to its parent, which comes through here again; the walk from
+// the parent is part of the first one and gives the same answer.
 class DialogKeyFilter : public QObject {
 public:
     using QObject::QObject;
@@ -42,7 +44,7 @@ public:
         }
         auto* key = static_cast<QKeyEvent*>(event);
         for (CDialog* dialog = owningDialog(static_cast<QWidget*>(watched)); dialog != nullptr;
-             dialog = owningDialog(dialog->parentWidget())) {
+             dialog = dialog->isWindow() ? nullptr : owningDialog(dialog->parentWidget())) {
             if (dialog->PreTranslateMessage(key)) {
                 return true;
             }

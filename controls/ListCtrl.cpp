@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -40,10 +41,16 @@ public:
                 return cell != nullptr ? cell->bytes : QByteArray();
             case Qt::TextAlignmentRole:
                 return QVariant::fromValue(alignment(index.column()) | Qt::AlignVCenter);
+            case Qt::ToolTipRole: {
+                const QString tip = rowToolTip ? rowToolTip(index.row()) : QString();
+                return tip.isEmpty() ? QVariant() : QVariant(tip);
+            }
             default:
                 return {};
         }
     }
+
+    std::function<QString(int row)> rowToolTip;
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
@@ -276,6 +283,10 @@ const std::vector<std::pair<int, int>>& CListCtrl::selectedRanges() const {
     }
     m_selectedRangesValid = true;
     return m_selectedRanges;
+}
+
+void CListCtrl::setRowToolTip(std::function<QString(int row)> toolTip) {
+    m_model->rowToolTip = std::move(toolTip);
 }
 
 int CListCtrl::GetSelectedCount() const {

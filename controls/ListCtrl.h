@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,9 @@ public:
     QByteArray itemBytes(int item, int subItem) const;
     bool DeleteAllItems();
     int GetItemCount() const;
+
+    // What the pointer over a row shows: the owner says it row by row, when asked; an empty text shows none.
+    void setRowToolTip(std::function<QString(int row)> toolTip);
 
     int GetSelectedCount() const;
     // The first selected row after the given one (-1 starts from the top), or -1 when there is none.

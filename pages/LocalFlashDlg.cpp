@@ -84,6 +84,7 @@ bool CLocalFlashDlg::OnInitDialog() {
     m_list->InsertColumn(PATH_COLUMN, QStringLiteral("File Path"), LVCFMT_LEFT, 0);
 
     connect(m_list, &CListCtrl::mouseClicked, this, &CLocalFlashDlg::OnClickFlashList);
+    m_list->setRowToolTip([this](int row) { return m_list->GetItemText(row, PATH_COLUMN); });
     if (auto* save = GetDlgItem<QAbstractButton>(IDC_LOCAL_SAVE)) {
         connect(save, &QAbstractButton::clicked, this, &CLocalFlashDlg::OnSave);
     }
@@ -121,6 +122,16 @@ void CLocalFlashDlg::fillList() {
         m_list->setItemBytes(index, PATH_COLUMN, QByteArray::fromStdString(row[PATH_COLUMN]));
         ++index;
     });
+}
+
+void CLocalFlashDlg::OnOK() {
+    m_closing = true;
+    CPageDlg::OnOK();
+}
+
+void CLocalFlashDlg::OnCancel() {
+    m_closing = true;
+    CPageDlg::OnCancel();
 }
 
 void CLocalFlashDlg::OnClickFlashList() {
@@ -167,6 +178,8 @@ void CLocalFlashDlg::OnSaveAll() {
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, count, this);
     progress.setWindowTitle(QStringLiteral("Save All"));
     progress.setWindowModality(Qt::WindowModal);
+    // Escape closes a dialog without its Cancel button; here it cancels all the same.
+    connect(&progress, &QDialog::rejected, &progress, &QProgressDialog::cancel);
     progress.setMinimumDuration(std::numeric_limits<int>::max());
     QElapsedTimer running;
     running.start();
@@ -182,7 +195,7 @@ void CLocalFlashDlg::OnSaveAll() {
             // The dialog repaints, and the user's Cancel arrives, between two movies.
             QCoreApplication::processEvents();
         }
-        if (progress.wasCanceled()) {
+        if (progress.wasCanceled() || m_closing) {
             return;
         }
         // The separator goes in even after a folder that ends with one: "//" names the same folder.

@@ -24,6 +24,10 @@ public:
     // How long a Save All runs before it shows its progress (Copying 3 of 12: name, with Cancel).
     void setProgressDelay(int milliseconds) { m_progressDelay = milliseconds; }
 
+    // The host ends: a Save All under way stops after the movie it is copying.
+    void OnOK() override;
+    void OnCancel() override;
+
 protected:
     void DoDataExchange(CDataExchange& dx) override;
     bool OnInitDialog() override;
@@ -37,6 +41,7 @@ private:
     QPointer<CListCtrl> m_list;
     CPreviewCtrl m_preview;
     int m_progressDelay = 500;
+    bool m_closing = false;
 };
 
 }  // namespace corvelle

@@ -26,7 +26,8 @@ constexpr int BAR_STEPS = 1000;
 
 // What the worker and the progress window share.
 struct Progress {
-    std::atomic<bool> cancel{false};
+    explicit Progress(std::atomic<bool>& stop) : cancel(stop) {}
+    std::atomic<bool>& cancel;
     std::atomic<size_t> current{0};
     TransferProgress transfer;
 };
@@ -107,11 +108,12 @@ void showProgress(QProgressDialog& dialog, QProgressBar& bar, const std::vector<
 
 }  // namespace
 
-DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies) {
+DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies,
+                           std::atomic<bool>& cancel) {
     if (movies.empty()) {
         return {};
     }
-    Progress progress;
+    Progress progress(cancel);
     DownloadRun run;
     std::atomic<bool> finished = false;
     QEventLoop loop;
@@ -126,11 +128,18 @@ DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& mo
     dialog->setAutoReset(false);
     dialog->setMinimumWidth(360);
     QObject::connect(dialog, &QProgressDialog::canceled, dialog, [&progress] { progress.cancel = true; });
+    // Escape closes a dialog without its Cancel button; here it cancels all the same.
+    QObject::connect(dialog, &QDialog::rejected, dialog, [&progress] { progress.cancel = true; });
     QTimer updates;
     QObject::connect(&updates, &QTimer::timeout, dialog,
                      [&] { showProgress(*dialog, *bar, movies, progress); });
     showProgress(*dialog, *bar, movies, progress);
-    dialog->setMinimumDuration(SHOW_PROGRESS_AFTER_MS);
+    // Shown by a clock of our own: the dialog's own showing depends on the values set through it.
+    QTimer::singleShot(SHOW_PROGRESS_AFTER_MS, dialog, [dialog, &finished, &progress] {
+        if (!finished && !progress.cancel) {
+            dialog->show();
+        }
+    });
     updates.start(PROGRESS_UPDATE_MS);
 
     std::thread worker([&] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -42,9 +43,11 @@ inline constexpr char SAVE_PROGRESS_TITLE[] = "Saving movies";
 
 // Downloads the movies in turn, each with DownloadFile, on a worker thread. Meanwhile a modal progress
 // window owned by parent (shown once the work lasts long enough to notice) tells which movie arrives and
-// how many bytes of it have, and its Cancel button ends the transfer under way: the movie's file is not
-// created or keeps what it held, and no further movie is tried. Events keep being handled while it runs.
-// A false result goes on with the next movie; an error during a transfer ends the run.
-DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies);
+// how many bytes of it have. Its Cancel button sets cancel, as the caller may from outside (the window
+// closes): the transfer under way ends within a fraction of a second, the movie's file is not created or
+// keeps what it held, no further movie is tried, and the call returns. Events keep being handled while it
+// runs. A failed download goes on with the next movie; an error during a transfer ends the run.
+DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies,
+                           std::atomic<bool>& cancel);
 
 }  // namespace corvelle

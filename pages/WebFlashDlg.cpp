@@ -1,5 +1,6 @@
 #include "pages/WebFlashDlg.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QUrl>
 
 #include "controls/ComboBox.h"
 #include "controls/ListCtrl.h"
@@ -34,6 +36,7 @@ constexpr size_t ROW_EDITS_PER_STEP = 2048;
 constexpr size_t MOST_FAILURES_LISTED = 20;
 
 const QString PREVIEW_STATUS = QStringLiteral("Preview");
+const QString WEB_SCHEMES[] = {QStringLiteral("http"), QStringLiteral("https")};
 const QString NO_SAFE_NAME = QStringLiteral("its name cannot be used as a file name");
 
 QString movieLabel(const MovieFailure& movie) {
@@ -118,6 +121,7 @@ bool CWebFlashDlg::OnInitDialog() {
 
     connect(GetDlgItem<QPushButton>(IDC_GO), &QPushButton::clicked, this, &CWebFlashDlg::OnGo);
     connect(m_list, &CListCtrl::mouseClicked, this, &CWebFlashDlg::OnClickFlashList);
+    m_list->setRowToolTip([this](int row) { return EntryUrlForRow(row); });
     connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE), &QPushButton::clicked, this, &CWebFlashDlg::OnSave);
     connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE_ALL), &QPushButton::clicked, this, &CWebFlashDlg::OnSaveAll);
     // The page's window is going: a scan must not outlive the list it fills.
@@ -147,13 +151,20 @@ void CWebFlashDlg::LoadTypedUrls() {
 }
 
 void CWebFlashDlg::OnOK() {
-    stopScan();
+    endWork();
     CPageDlg::OnOK();
 }
 
 void CWebFlashDlg::OnCancel() {
-    stopScan();
+    endWork();
     CPageDlg::OnCancel();
+}
+
+void CWebFlashDlg::endWork() {
+    // A save under way returns once its transfer has stopped, and tells nothing: the window is going.
+    m_closing = true;
+    m_saveCancel = true;
+    stopScan();
 }
 
 // ---- Scanning -------------------------------------------------------------------------------------------
@@ -231,6 +242,8 @@ void CWebFlashDlg::enableGo(bool enable) {
 void CWebFlashDlg::deleteAllRows() {
     flushRows();
     onUiThread([this] {
+        // The job has published its set and changes it no more: the rows it lists now are its entries.
+        m_rowUrls = FoundFlashSet.snapshot();
         if (m_list) {
             m_list->DeleteAllItems();
         }
@@ -250,6 +263,31 @@ void CWebFlashDlg::setRowText(int row, int column, std::u16string_view text) {
     if (m_pendingRows.size() >= ROW_EDITS_PER_STEP) {
         flushRows();
     }
+}
+
+void CWebFlashDlg::scanEnded(const TransferResult& result) {
+    if (result.ok() || result.outcome == Outcome::Cancelled) {
+        return;
+    }
+    // Told without waiting: the job goes on to enable "Go" while the user reads why.
+    QMetaObject::invokeMethod(
+        this,
+        [this, address = QString::fromStdU16String(scanAddress()),
+         reason = QString::fromStdU16String(ansiToWide(result.reason))] {
+            // The rows of the earlier scan stay, but name no movie any more.
+            m_rowUrls.clear();
+            if (!m_closing) {
+                showScanFailure(address, reason);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CWebFlashDlg::showScanFailure(const QString& address, const QString& reason) {
+    dialogs().message(
+        this,
+        QStringLiteral("The page could not be fetched.\n\nAddress: %1\nReason: %2").arg(address, reason),
+        WARNING_CAPTION, Dialogs::Icon::Error);
 }
 
 void CWebFlashDlg::flushRows() {
@@ -274,8 +312,8 @@ QString CWebFlashDlg::EntryUrlForRow(int row) const {
     if (row < 0 || row >= rows) {
         return {};
     }
-    const std::optional<std::u16string> url = FoundFlashSet.at(static_cast<size_t>(rows - 1 - row));
-    return url ? QString::fromStdU16String(*url) : QString();
+    const auto position = static_cast<size_t>(rows - 1 - row);
+    return position < m_rowUrls.size() ? QString::fromStdU16String(m_rowUrls[position]) : QString();
 }
 
 void CWebFlashDlg::OnClickFlashList() {
@@ -285,9 +323,20 @@ void CWebFlashDlg::OnClickFlashList() {
     const int row = lastSelectedRow(*m_list);
     const QString url = EntryUrlForRow(row);
     m_list->SetItemText(row, 0, PREVIEW_STATUS);
-    if (!url.isEmpty()) {
-        m_preview.Navigate(url);
+    if (url.isEmpty()) {
+        return;
     }
+    // A movie listed under another scheme is never fetched; the preview says so rather than going on
+    // with the movie it played before.
+    const QString scheme = QUrl(url).scheme().toLower();
+    if (std::find(std::begin(WEB_SCHEMES), std::end(WEB_SCHEMES), scheme) == std::end(WEB_SCHEMES)) {
+        m_preview.showMessage(
+            QStringLiteral("This movie cannot be shown. %1: not a web address; only http and https movies "
+                           "are fetched")
+                .arg(url));
+        return;
+    }
+    m_preview.Navigate(url);
 }
 
 void CWebFlashDlg::OnSave() {
@@ -309,8 +358,12 @@ void CWebFlashDlg::OnSave() {
         return;
     }
     const SavingFlag saving(m_saving);
+    m_saveCancel = false;
     const DownloadRun run =
-        downloadMovies(this, {MovieDownload{name, url.toStdU16String(), localPath(path)}});
+        downloadMovies(this, {MovieDownload{name, url.toStdU16String(), localPath(path)}}, m_saveCancel);
+    if (m_closing) {
+        return;
+    }
     if (!run.notSaved.empty()) {
         dialogs().message(this, saveFailureText(run.notSaved.front()), WARNING_CAPTION, Dialogs::Icon::Error);
     } else if (run.stoppedBy) {
@@ -328,7 +381,7 @@ void CWebFlashDlg::OnSaveAll() {
     }
     const std::filesystem::path folder = localPath(folderName);
     // The rows as they are now: a scan that ends while the movies arrive changes the list, not this.
-    const std::vector<std::u16string> urls = FoundFlashSet.snapshot();
+    const std::vector<std::u16string> urls = m_rowUrls;
     const int rows = m_list->GetItemCount();
     std::vector<MovieDownload> movies;
     std::vector<MovieFailure> unnamed;
@@ -351,7 +404,11 @@ void CWebFlashDlg::OnSaveAll() {
         return;
     }
     const SavingFlag saving(m_saving);
-    const DownloadRun run = downloadMovies(this, movies);
+    m_saveCancel = false;
+    const DownloadRun run = downloadMovies(this, movies, m_saveCancel);
+    if (m_closing) {
+        return;
+    }
     std::vector<MovieFailure> failures = run.notSaved;
     failures.insert(failures.end(), unnamed.begin(), unnamed.end());
     const QString report = saveAllFailureText(run, movies.size(), failures, total);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <QPointer>
 #include <QString>
@@ -41,14 +42,15 @@ public:
     CWebFlashDlg();
     ~CWebFlashDlg() override;
 
-    // The address of the movie that row shows: with n rows, row r shows the found set's entry at
-    // position n - 1 - r. Empty when the set has no entry there (the rows of an earlier scan).
+    // The address of the movie that row shows: with n rows, row r shows the entry at position n - 1 - r
+    // of the found set as the rows were listed from it. Empty when there is none: the rows of an earlier
+    // scan, once a later one could not fetch its page.
     QString EntryUrlForRow(int row) const;
 
     // True while a scan job runs.
     bool isScanning() const { return m_scanRunning.load(); }
 
-    // The host ends: a running scan is cancelled and waited for.
+    // The host ends: a running scan is cancelled and waited for, and a save under way is cancelled.
     void OnOK() override;
     void OnCancel() override;
 
@@ -65,6 +67,8 @@ private:
 
     // Cancels a running scan, waits for its thread and drops what it left queued.
     void stopScan();
+    void endWork();
+    void showScanFailure(const QString& address, const QString& reason);
 
     // What the scan job asks of the page, from its thread.
     std::u16string scanAddress() const override;
@@ -72,6 +76,7 @@ private:
     void deleteAllRows() override;
     void insertTopRow(std::u16string_view status) override;
     void setRowText(int row, int column, std::u16string_view text) override;
+    void scanEnded(const TransferResult& result) override;
     void flushRows();
     void onUiThread(std::function<void()> work);
 
@@ -79,6 +84,9 @@ private:
     QPointer<CListCtrl> m_list;
     QString m_address;
     QPointer<CComboBox> m_combo;
+    // The found set as the rows were listed from it; the rows and these change together, on the window's
+    // thread, so a row is never paired with a movie of another scan.
+    std::vector<std::u16string> m_rowUrls;
 
     mutable std::mutex m_addressLock;
     std::thread m_scanThread;
@@ -90,6 +98,8 @@ private:
     bool m_goHeldByJob = false;
     bool m_inJobCall = false;
     bool m_saving = false;
+    std::atomic<bool> m_saveCancel{false};
+    bool m_closing = false;
 };
 
 }  // namespace corvelle

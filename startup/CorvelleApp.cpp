@@ -1,8 +1,11 @@
 #include "startup/CorvelleApp.h"
 
+#include <QApplication>
+
 #include "app/PageHostDlg.h"
 #include "pages/LocalFlashDlg.h"
 #include "pages/WebFlashDlg.h"
+#include "startup/TerminationSignals.h"
 
 namespace corvelle {
 
@@ -18,7 +21,18 @@ bool CCorvelleApp::InitInstance() {
     host.SetFixedBannerText(QStringLiteral("Corvelle"));
     host.validateOnSwitch = true;
 
+    const TerminationSignals termination([&host] {
+        // Boxes over the window end first, so that nothing waits for an answer that will not come.
+        for (int boxes = 0; boxes < 16; ++boxes) {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr || box == &host || !box->close()) {
+                break;
+            }
+        }
+        host.close();
+    });
     host.DoModal();
+    m_exitStatus = termination.received() != 0 ? 128 + termination.received() : 0;
     return false;
 }
 

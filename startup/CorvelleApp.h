@@ -6,8 +6,15 @@ namespace corvelle {
 class CCorvelleApp {
 public:
     // Runs the whole program; returns when the main window has closed. Returns false, as there is no
-    // further message loop to run.
+    // further message loop to run. A request to end the program (SIGTERM, SIGHUP, SIGINT) closes the
+    // window as the user would, after closing the boxes open over it.
     bool InitInstance();
+
+    // What the process ends with: 0, or 128 + the number of the signal that ended it.
+    int ExitStatus() const { return m_exitStatus; }
+
+private:
+    int m_exitStatus = 0;
 };
 
 }  // namespace corvelle

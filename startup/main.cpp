@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
 
     corvelle::CCorvelleApp app;
     app.InitInstance();
-    return 0;
+    return app.ExitStatus();
 }

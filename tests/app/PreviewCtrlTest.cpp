@@ -1,5 +1,7 @@
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -111,9 +113,40 @@ protected:
         return finished.wait(PAGE_TIMEOUT_MS) && finished.last().at(0).toBool();
     }
 
+    // Points the preview at a movie and waits for the player page to show it (a web movie is fetched
+    // first, under a page that says so).
     void play(const QString& address) {
-        ASSERT_TRUE(loads([&] { preview.Navigate(address); })) << address.toStdString();
-        ASSERT_FALSE(movieToken(view()).isEmpty());
+        const QString before = movieToken(view());
+        preview.Navigate(address);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !movieToken(view()).isEmpty() && movieToken(view()) != before; }, MOVIE_TIMEOUT_MS))
+            << address.toStdString() << " shows: " << shownMessage().toStdString();
+        waitForPage();
+    }
+
+    // The sentence the preview shows in place of a movie, or nothing.
+    QString shownMessage() const {
+        return QUrlQuery(view()->url()).queryItemValue(QStringLiteral("message"), QUrl::FullyDecoded);
+    }
+
+    // Waits for the preview to show a sentence that holds part, other than the one a fetch shows.
+    void waitForMessage(const QString& part) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return shownMessage().contains(part) && !shownMessage().startsWith(QStringLiteral("Loading"));
+            },
+            MOVIE_TIMEOUT_MS))
+            << "shows: " << shownMessage().toStdString();
+        waitForPage();
+        EXPECT_EQ(script(QStringLiteral("document.body.innerText")).toString(), shownMessage());
+    }
+
+    void waitForPage() {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return script(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+            },
+            PAGE_TIMEOUT_MS));
     }
 
     // Runs a script in the page on show and returns what it returns.
@@ -283,6 +316,21 @@ public:
             response.set_header("Content-Encoding", "gzip");
             response.set_content(gzip(m_movie), "application/x-shockwave-flash");
         });
+        http.Get("/text.swf", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html>not a movie</html>", "text/html");
+        });
+        http.Get("/declares-too-much.swf", [this](const httplib::Request&, httplib::Response& response) {
+            std::string movie = m_movie;
+            movie.replace(4, 4, std::string("\xff\xff\xff\x7f", 4));
+            response.set_content(movie, "application/x-shockwave-flash");
+        });
+        http.Get("/announces-too-much.swf", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(size_t{200} << 20, "application/x-shockwave-flash",
+                                          [this](size_t offset, size_t, httplib::DataSink& sink) {
+                                              return offset == 0 &&
+                                                     sink.write(m_movie.data(), m_movie.size());
+                                          });
+        });
         http.Get("/truncated", [this](const httplib::Request&, httplib::Response& response) {
             response.set_content_provider(m_movie.size() + 100, "application/x-shockwave-flash",
                                           [this](size_t offset, size_t, httplib::DataSink& sink) {
@@ -307,39 +355,88 @@ private:
 
 struct FetchCase {
     const char* path;
-    bool served;
+    const char* says;  // part of the sentence shown instead of the movie; nothing when it plays
 };
+
+void PrintTo(const FetchCase& c, std::ostream* out) {
+    *out << c.path;
+}
 
 class WebMovie : public Preview, public ::testing::WithParamInterface<FetchCase> {};
 
-// What the player page receives for a web movie: its bytes, after at most 20 redirects to the web, or
-// an error.
+// What the player page receives for a web movie: its bytes, after at most 20 redirects to the web; or, in
+// place of the player, a sentence that says why the movie cannot be shown.
 TEST_P(WebMovie, ReachesThePlayerOnlyWhenItWasFetchedWhole) {
+    const FetchCase& c = GetParam();
     MovieServer server;
     startPreview();
-    play(server.url(GetParam().path));
-    const QString expected =
-        GetParam().served ? QStringLiteral("200:%1").arg(server.movieSize()) : QStringLiteral("error");
-    EXPECT_EQ(fetch(QStringLiteral("movie/") + movieToken(view())), expected) << GetParam().path;
+    if (c.says == nullptr) {
+        play(server.url(c.path));
+        EXPECT_EQ(fetch(QStringLiteral("movie/") + movieToken(view())),
+                  QStringLiteral("200:%1").arg(server.movieSize()));
+        return;
+    }
+    preview.Navigate(server.url(c.path));
+    waitForMessage(QString::fromUtf8(c.says));
+    EXPECT_TRUE(movieToken(view()).isEmpty());
+    EXPECT_TRUE(shownMessage().contains(server.url(c.path))) << shownMessage().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Transfers, WebMovie,
-                         ::testing::Values(FetchCase{"/movies/red.swf", true}, FetchCase{"/redirect/3", true},
-                                           FetchCase{"/redirect/20", true}, FetchCase{"/redirect/21", false},
-                                           FetchCase{"/gzip", true}, FetchCase{"/missing", false},
-                                           FetchCase{"/to-file", false}, FetchCase{"/truncated", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, WebMovie,
+    ::testing::Values(FetchCase{"/movies/red.swf", nullptr}, FetchCase{"/redirect/3", nullptr},
+                      FetchCase{"/redirect/20", nullptr}, FetchCase{"/redirect/21", "more than 20 redirects"},
+                      FetchCase{"/gzip", nullptr}, FetchCase{"/missing", "HTTP 404 Not Found"},
+                      FetchCase{"/to-file", "it leads to file:///etc/hostname, which is not a web address"},
+                      FetchCase{"/truncated", "the connection ended before the whole movie arrived"},
+                      FetchCase{"/text.swf", "it is not a Flash movie"},
+                      FetchCase{"/declares-too-much.swf",
+                                "is too large to preview (2.00 GiB; the preview plays "
+                                "movies of up to 128.00 MiB). Save keeps it."},
+                      FetchCase{"/announces-too-much.swf", "is too large to preview (200.00 MiB"}));
+
+// Local files that are no movie the preview plays are told, not handed to the player: the preview never
+// holds a huge file.
+TEST_F(Preview, SaysWhyALocalFileIsNoMovieToPlay) {
+    startPreview();
+    test::TempDir folder;
+    test::writeFile(folder / "page.swf", "<html>not a movie</html>");
+    test::writeFile(folder / "empty.swf", "");
+    {
+        // A file of 5 GiB that takes no room on the disk.
+        test::writeFile(folder / "huge.swf", redMovie());
+        std::filesystem::resize_file(folder / "huge.swf", std::uintmax_t{5} << 30);
+    }
+    std::string declaresTooMuch = redMovie();
+    declaresTooMuch.replace(4, 4, std::string("\x00\x00\x00\x40", 4));
+    test::writeFile(folder / "declares.swf", declaresTooMuch);
+    const struct {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"page.swf", ": it is not a Flash movie"},
+        {"empty.swf", ": it is not a Flash movie"},
+        {"huge.swf",
+         " is too large to preview (5.00 GiB; the preview plays movies of up to 128.00 MiB). Save keeps it."},
+        {"declares.swf", " is too large to preview (1.00 GiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        preview.navigateToFile(folder / c.name);
+        waitForMessage(QString::fromStdString((folder / c.name).string()) + QString::fromUtf8(c.says));
+        EXPECT_TRUE(movieToken(view()).isEmpty());
+    }
+}
 
 // A cached movie that vanished since it was listed: the preview says so in plain words.
 TEST_F(Preview, SaysWhyALocalMovieCannotBeShown) {
     startPreview();
     test::TempDir folder;
-    ASSERT_TRUE(loads([&] { preview.navigateToFile(folder / "gone.swf"); }));
+    preview.navigateToFile(folder / "gone.swf");
+    waitForMessage(QString::fromStdString((folder / "gone.swf").string()) +
+                   QStringLiteral(": No such file or directory"));
+    EXPECT_TRUE(shownMessage().startsWith(QStringLiteral("This movie cannot be shown.")));
     EXPECT_TRUE(movieToken(view()).isEmpty());
-    const QString text = script(QStringLiteral("document.body.innerText")).toString();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("This movie cannot be shown.")));
-    EXPECT_TRUE(text.contains(QString::fromStdString((folder / "gone.swf").string()) +
-                              QStringLiteral(": No such file or directory")))
-        << text.toStdString();
 }
 
 // The player page reaches the movie it plays and the player's own files, and nothing else: no other
@@ -385,7 +482,7 @@ TEST_F(Preview, AbandonsAMovieThatIsStillArriving) {
     server.http().Get("/slow.swf", [&](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/x-shockwave-flash",
                                               [&](size_t, httplib::DataSink& sink) {
-                                                  started = sink.write("FWS", 3);
+                                                  started = sink.write(redMovie().data(), 8);
                                                   for (int tick = 0; tick < 400; ++tick) {
                                                       std::this_thread::sleep_for(25ms);
                                                       if (!sink.write(" ", 1)) {

@@ -63,9 +63,13 @@ void flushEvents() {
     }
 }
 
-// Movie bytes of a given length; the seed tells movies of the same length apart.
+// Movie bytes of a given length, with the header of a movie of that length; the seed tells movies of the
+// same length apart.
 std::string movieBytes(size_t size, char seed = 'a') {
-    std::string bytes = "FWS";
+    std::string bytes = "FWS\x0a";
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.push_back(static_cast<char>((size >> shift) & 0xff));
+    }
     for (size_t i = bytes.size(); i < size; ++i) {
         bytes.push_back(static_cast<char>(seed + static_cast<char>(i % 23)));
     }
@@ -284,6 +288,8 @@ TEST_F(LocalFlashPage, ListsTheCacheOnceInTheWalksOrder) {
         for (int row = 0; row < list()->GetItemCount(); ++row) {
             EXPECT_EQ(list()->itemBytes(row, 0), expected[row][0].toUtf8());
             EXPECT_EQ(list()->itemBytes(row, 2), expected[row][2].toUtf8());
+            // Two rows of one name are told apart by the whole path the pointer shows.
+            EXPECT_EQ(list()->model()->index(row, 0).data(Qt::ToolTipRole).toString(), expected[row][2]);
         }
         // The path column exists but shows nothing: no part of the list's area belongs to it.
         EXPECT_EQ(list()->columnAt(list()->viewport()->width() - 1), -1);
@@ -515,43 +521,57 @@ TEST_F(LocalFlashPage, AWriteErrorAbandonsTheCopy) {
     });
 }
 
-// A long Save All shows its progress; Cancel stops it before the next movie.
+// A long Save All shows its progress; Cancel, or Escape in the progress window, stops it before the
+// next movie.
 TEST_F(LocalFlashPage, SaveAllShowsProgressAndCancelStopsIt) {
     for (int n = 0; n < 5; ++n) {
         cacheMovie("C/X/p" + std::to_string(n) + ".swf", 500 + n);
     }
     run([&] {
-        QStringList labels;
-        QPointer<QProgressDialog> progress;
-        QTimer watch;
-        watch.setInterval(0);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            progress = page.findChild<QProgressDialog*>();
-            if (progress == nullptr || !progress->isVisible()) {
-                return;
-            }
-            EXPECT_EQ(progress->windowTitle(), QStringLiteral("Save All"));
-            EXPECT_TRUE(progress->isModal());
-            if (labels.isEmpty() || labels.last() != progress->labelText()) {
-                labels.append(progress->labelText());
-            }
-            if (progress->labelText().startsWith(QStringLiteral("Copying 3 of 5"))) {
-                auto* cancel = progress->findChild<QAbstractButton*>();
-                ASSERT_NE(cancel, nullptr);
-                EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
-                QTest::mouseClick(cancel, Qt::LeftButton);
-            }
-        });
-        watch.start();
-        answers.folderAnswer = answerFor(saved);
-        clickButton(IDC_LOCAL_SAVE_ALL);
-        watch.stop();
+        for (const bool escape : {false, true}) {
+            SCOPED_TRACE(escape ? "Escape" : "Cancel");
+            fs::remove_all(saved);
+            fs::create_directories(saved);
+            QStringList labels;
+            QPointer<QProgressDialog> progress;
+            QTimer watch;
+            watch.setInterval(0);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                progress = page.findChild<QProgressDialog*>();
+                if (progress == nullptr || !progress->isVisible()) {
+                    return;
+                }
+                EXPECT_EQ(progress->windowTitle(), QStringLiteral("Save All"));
+                EXPECT_TRUE(progress->isModal());
+                if (labels.isEmpty() || labels.last() != progress->labelText()) {
+                    labels.append(progress->labelText());
+                }
+                if (progress->labelText().startsWith(QStringLiteral("Copying 3 of 5"))) {
+                    auto* cancel = progress->findChild<QAbstractButton*>();
+                    ASSERT_NE(cancel, nullptr);
+                    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+                    if (escape) {
+                        // The key goes where a user's would: to the focused control of the progress window.
+                        QWidget* focused = QApplication::focusWidget();
+                        QTest::keyClick(
+                            focused != nullptr && focused->window() == progress ? focused : progress.data(),
+                            Qt::Key_Escape);
+                    } else {
+                        QTest::mouseClick(cancel, Qt::LeftButton);
+                    }
+                }
+            });
+            watch.start();
+            answers.folderAnswer = answerFor(saved);
+            clickButton(IDC_LOCAL_SAVE_ALL);
+            watch.stop();
 
-        EXPECT_TRUE(labels.contains(QStringLiteral("Copying 3 of 5: p2.swf")))
-            << labels.join(u'|').toStdString();
-        EXPECT_EQ(namesIn(saved), (std::set<std::string>{"p0.swf", "p1.swf"}));
-        EXPECT_EQ(page.findChild<QProgressDialog*>(), nullptr);
-        EXPECT_TRUE(answers.messages.empty());
+            EXPECT_TRUE(labels.contains(QStringLiteral("Copying 3 of 5: p2.swf")))
+                << labels.join(u'|').toStdString();
+            EXPECT_EQ(namesIn(saved), (std::set<std::string>{"p0.swf", "p1.swf"}));
+            EXPECT_EQ(page.findChild<QProgressDialog*>(), nullptr);
+            EXPECT_TRUE(answers.messages.empty());
+        }
     });
 }
 

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebEngineView>
 
 #include "app/PageHostDlg.h"
@@ -31,6 +32,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 #include "tests/cache/CacheTestSupport.h"
+#include "tests/pages/WebFlashPageFixture.h"
 #include "tests/pages/WebSite.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
@@ -41,149 +43,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Serve = test::WebSite::Serve;
+using test::AnsweringDialogs;
+using test::localName;
 using test::namesIn;
-
-constexpr int SCAN_TIMEOUT_MS = 20000;
-// The preview starts its player before it asks for the movie.
-constexpr int PLAYER_TIMEOUT_MS = 60000;
-
-// Answers the page's dialogs as a user would, and notes what was asked and shown.
-class AnsweringDialogs : public Dialogs {
-public:
-    struct Message {
-        QString text;
-        QString caption;
-        Icon icon;
-    };
-
-    QString saveFileName(QWidget*, const QString& filter, const QString& defaultSuffix) override {
-        saveAsked.emplace_back(filter, defaultSuffix);
-        return next(saveAnswers);
-    }
-    QString existingFolder(QWidget*, const QString& title) override {
-        folderTitles.push_back(title);
-        return next(folderAnswers);
-    }
-    void message(QWidget*, const QString& text, const QString& caption, Icon icon) override {
-        messages.push_back(Message{text, caption, icon});
-    }
-
-    std::deque<QString> saveAnswers;  // an empty answer is a cancel
-    std::deque<QString> folderAnswers;
-    std::vector<std::pair<QString, QString>> saveAsked;
-    std::vector<QString> folderTitles;
-    std::vector<Message> messages;
-
-private:
-    static QString next(std::deque<QString>& answers) {
-        if (answers.empty()) {
-            return {};
-        }
-        QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-std::string localName(const fs::path& path) {
-    return path.string();
-}
-
-using Rows = std::vector<std::pair<QString, QString>>;
-
-// The main window with the Web flash page, shown as the program shows it, against a loopback site, with
-// a registry and folders of the test's own.
-class WebFlashPage : public ::testing::Test {
-protected:
-    void SetUp() override {
-        environment.set("XDG_CONFIG_HOME", localName(home / "config"));
-        setDialogs(&answers);
-        ASSERT_TRUE(host.RegisterPage(page, QStringLiteral("Web flash")));
-        host.SetDialogTitle(QStringLiteral("Corvelle"));
-        host.SetFixedBannerText(QStringLiteral("Corvelle"));
-    }
-
-    void TearDown() override { setDialogs(nullptr); }
-
-    // Runs the host; the script runs once the window is up. A script that leaves it open has it closed.
-    void run(const std::function<void()>& script) {
-        bool ran = false;
-        QTimer::singleShot(0, &host, [&] {
-            ran = true;
-            if (QTest::qWaitForWindowActive(&host)) {
-                script();
-            } else {
-                ADD_FAILURE() << "the window never became active";
-            }
-            if (host.isVisible()) {
-                host.close();
-            }
-        });
-        host.DoModal();
-        EXPECT_TRUE(ran);
-    }
-
-    CComboBox* combo() const { return page.GetDlgItem<CComboBox>(IDC_ADDRESS); }
-    CListCtrl* list() const { return page.GetDlgItem<CListCtrl>(IDC_WEB_LIST); }
-    QPushButton* button(int id) const { return page.GetDlgItem<QPushButton>(id); }
-    QWebEngineView* preview() const { return page.GetDlgItem<QWebEngineView>(IDC_PREVIEW); }
-
-    void typeAddress(const std::string& address) {
-        combo()->lineEdit()->clear();
-        QTest::keyClicks(combo()->lineEdit(), qs(address));
-    }
-
-    void click(int id) { QTest::mouseClick(button(id), Qt::LeftButton); }
-
-    // Types the address, presses "Go" and waits for the scan to end.
-    void scan(const std::string& address) {
-        typeAddress(address);
-        click(IDC_GO);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isScanning(); }, SCAN_TIMEOUT_MS));
-        QCoreApplication::processEvents();
-    }
-
-    Rows rows() const {
-        Rows shown;
-        for (int row = 0; row < list()->GetItemCount(); ++row) {
-            shown.emplace_back(list()->GetItemText(row, 0), list()->GetItemText(row, 1));
-        }
-        return shown;
-    }
-
-    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        list()->scrollTo(list()->model()->index(row, 1));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers,
-                          list()->visualRect(list()->model()->index(row, 1)).center());
-    }
-
-    void selectRow(int row) {
-        list()->clearSelection();
-        list()->selectRow(row);
-    }
-
-    // The site's page with these movies, scanned.
-    void scanMovies(const std::vector<std::pair<std::string, Serve>>& movies) {
-        std::vector<std::string> references;
-        for (const auto& [path, how] : movies) {
-            site.add("/site/" + path, test::movieBytes(path), how);
-            references.push_back(path);
-        }
-        site.add("/site/index.html", test::moviePage(references));
-        scan(site.typed("/site/index.html"));
-    }
-
-    test::TempDir home;
-    test::ScopedEnvironment environment;
-    AnsweringDialogs answers;
-    test::WebSite site;
-    CWebFlashDlg page;
-    CPageHostDlg host;
-};
+using test::PLAYER_TIMEOUT_MS;
+using test::qs;
+using test::Rows;
+using test::SCAN_TIMEOUT_MS;
+using test::WebFlashPage;
 
 // ---- Layout and history ---------------------------------------------------------------------------------
 
@@ -403,7 +270,9 @@ TEST_F(WebFlashPage, RowsOfAnEarlierScanHaveNoMovieAfterAFailedFetch) {
         click(IDC_WEB_SAVE_ALL);
         EXPECT_EQ(answers.folderTitles, std::vector<QString>{QStringLiteral("Select Add Folder.")});
         EXPECT_TRUE(namesIn(folder).empty());
-        EXPECT_TRUE(answers.messages.empty());
+        // The one message is the failed fetch's.
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_TRUE(answers.messages[0].text.startsWith(QStringLiteral("The page could not be fetched.")));
     });
 }
 
@@ -436,6 +305,10 @@ TEST_P(Clicking, PreviewsTheLastSelectedRow) {
         }
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return site.requests(paths[static_cast<size_t>(c.previewed)]) > 0; }, PLAYER_TIMEOUT_MS));
+        // The movie, fetched whole, goes to the player.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !QUrlQuery(preview()->url()).queryItemValue(QStringLiteral("movie")).isEmpty(); },
+            PLAYER_TIMEOUT_MS));
         EXPECT_EQ(preview()->url().scheme(), QStringLiteral("corvelle"));
         for (int row = 0; row < 3; ++row) {
             const bool marked =

@@ -111,7 +111,11 @@ std::string moviePage(const std::vector<std::string>& movies) {
 }
 
 std::string movieBytes(const std::string& name, size_t size) {
-    std::string bytes = "FWS\x0a" + name + ":";
+    std::string bytes = "FWS\x0a";
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.push_back(static_cast<char>((size >> shift) & 0xff));
+    }
+    bytes += name + ":";
     while (bytes.size() < size) {
         bytes += name;
     }

@@ -57,7 +57,7 @@ private:
 // A page that refers to each movie with an embed tag.
 std::string moviePage(const std::vector<std::string>& movies);
 
-// Movie bytes that tell one movie from another.
+// Movie bytes that tell one movie from another, under the header of a movie of that size.
 std::string movieBytes(const std::string& name, size_t size = 2048);
 
 }  // namespace corvelle::test

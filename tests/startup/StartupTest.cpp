@@ -1,5 +1,7 @@
 // The program's start-up routine, run in the test's process: the main window it shows, and how it ends.
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 #include "startup/CorvelleApp.h"
+#include "tests/pages/WebSite.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempDir.h"
 
@@ -30,7 +33,7 @@ using namespace std::chrono_literals;
 class RecordingDialogs final : public Dialogs {
 public:
     QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString existingFolder(QWidget*, const QString&) override { return {}; }
+    QString existingFolder(QWidget*, const QString&) override { return folderAnswer; }
     void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
         shown.push_back({parent, text, caption, icon});
     }
@@ -42,6 +45,7 @@ public:
         Icon icon;
     };
     std::vector<Shown> shown;
+    QString folderAnswer;  // empty: the chooser is cancelled
 };
 
 class Startup : public ::testing::Test {
@@ -72,12 +76,14 @@ protected:
         poll.start(20);
         CCorvelleApp app;
         EXPECT_FALSE(app.InitInstance());
+        exitStatus = app.ExitStatus();
         EXPECT_TRUE(ran) << "the main window never came up";
         return std::chrono::steady_clock::now() - stepped;
     }
 
     test::TempDir home;
     RecordingDialogs recorded;
+    int exitStatus = -1;
 };
 
 TEST_F(Startup, ShowsTheTwoPagesUnderTheProgramsName) {
@@ -124,6 +130,43 @@ TEST_F(Startup, ClosingDuringAScanEndsTheProgramPromptly) {
     });
     stalled.stop();
     EXPECT_LT(afterClose, 3s);
+    EXPECT_EQ(exitStatus, 0);
+}
+
+// A request to end the program (the session ends, the terminal goes) while movies arrive ends it as
+// closing the window does: the transfer is cancelled and its temporary file removed, within a second.
+TEST_F(Startup, ATerminationSignalDuringSaveAllCleansUpAndEnds) {
+    for (const int number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        test::WebSite site;
+        site.add("/site/slow.swf", test::movieBytes("slow", 8 * 1024 * 1024), test::WebSite::Serve::Slowly);
+        site.add("/site/index.html", test::moviePage({"slow.swf"}));
+        const std::filesystem::path folder = home / ("saved-" + std::to_string(number));
+        std::filesystem::create_directories(folder);
+        recorded.folderAnswer = QString::fromStdString(folder.string());
+        std::chrono::steady_clock::time_point raised;
+        const auto afterStep = runProgram([&](CPageHostDlg& host) {
+            auto* webPage = host.findChild<CWebFlashDlg*>();
+            ASSERT_NE(webPage, nullptr);
+            webPage->GetDlgItem<CComboBox>(IDC_ADDRESS)
+                ->setEditText(QString::fromStdString(site.url("/site/index.html")));
+            QTest::mouseClick(webPage->GetDlgItem<QPushButton>(IDC_GO), Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !webPage->isScanning(); }, 20000));
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (raised == std::chrono::steady_clock::time_point() && !test::namesIn(folder).empty()) {
+                    raised = std::chrono::steady_clock::now();
+                    ::raise(number);
+                }
+            });
+            poll.start(5);
+            QTest::mouseClick(webPage->GetDlgItem<QPushButton>(IDC_WEB_SAVE_ALL), Qt::LeftButton);
+        });
+        ASSERT_NE(raised, std::chrono::steady_clock::time_point()) << "the movie never began to arrive";
+        EXPECT_LT(std::chrono::steady_clock::now() - raised, 1s + afterStep);
+        EXPECT_EQ(exitStatus, 128 + number);
+        EXPECT_TRUE(test::namesIn(folder).empty()) << "a temporary file stayed";
+    }
 }
 
 }  // namespace

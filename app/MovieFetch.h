@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class QNetworkReply;
+
+namespace corvelle {
+
+// The largest movie the preview plays, by its size and by the length its header declares. The movies of
+// the Flash years stay far below it (the biggest games weigh some tens of megabytes); anything larger is
+// not handed to the player at all, which would hold it several times over.
+inline constexpr qint64 PREVIEW_MOVIE_LIMIT = qint64{128} << 20;
+
+inline constexpr int MAX_MOVIE_REDIRECTS = 20;
+inline constexpr int MOVIE_STALL_TIMEOUT_MS = 30000;
+
+// Why the preview does not play a movie.
+struct MovieProblem {
+    enum class Kind {
+        None,
+        Unreachable,  // reason says what failed
+        NotAMovie,    // it does not begin as a Flash movie does
+        TooLarge,     // size is what it has or declares
+    };
+    Kind kind = Kind::None;
+    QString reason;
+    qint64 size = 0;
+
+    bool isProblem() const { return kind != Kind::None; }
+};
+
+// Looks at a movie's first bytes (all of them when it has fewer than 8) and its size (-1 when not known):
+// a Flash movie begins with "FWS", "CWS" or "ZWS", a version byte and the length it declares, and the
+// preview takes none longer than PREVIEW_MOVIE_LIMIT.
+MovieProblem checkMovie(const QByteArray& head, qint64 size);
+
+// The sentence the preview shows instead of a movie at where (an address or a path).
+QString movieProblemText(const QString& where, const MovieProblem& problem);
+
+// Fetches a movie from the web whole, for the preview: redirects are followed only to http and https, at
+// most MAX_MOVIE_REDIRECTS of them; certificates are verified; a transfer that stalls for
+// MOVIE_STALL_TIMEOUT_MS is given up. An error status, a failed or cut transfer, bytes that are no Flash
+// movie and a movie beyond PREVIEW_MOVIE_LIMIT end it with failed(), the last two as soon as they show.
+// Destroying it abandons the transfer.
+class MovieFetch : public QObject {
+    Q_OBJECT
+
+public:
+    MovieFetch(const QUrl& address, QObject* parent = nullptr);
+    ~MovieFetch() override;
+
+signals:
+    void fetched(const QByteArray& movie);
+    void failed(const MovieProblem& problem);
+
+private:
+    void request(const QUrl& address);
+    void take();
+    void end();
+    void follow(const QUrl& target);
+    void fail(MovieProblem problem);
+    bool failedStatus();
+    void drop();
+
+    QNetworkReply* m_reply = nullptr;
+    QByteArray m_movie;
+    int m_redirects = 0;
+    bool m_headChecked = false;
+};
+
+}  // namespace corvelle
