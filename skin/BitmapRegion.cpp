@@ -4,8 +4,7 @@
 
 namespace corvelle {
 
-// Keeps the list's room as the skin grows it: rows at first, then REGION_GROWTH more each time the count
-// reaches the room.
+// Keeps the list's room: rows at first, then more each time the count reaches the room.
 class RegionBuilder {
 public:
     explicit RegionBuilder(RegionRects& rects, int rows) : m_rects(rects) { grow(rows); }
@@ -13,7 +12,8 @@ public:
     void add(int left, int y, int right) {
         m_rects.m_rects.emplace_back(left, y, right - left, 1);
         if (static_cast<int>(m_rects.m_rects.size()) == m_rects.m_room) {
-            grow(m_rects.m_room + REGION_GROWTH);
+            const int room = m_rects.m_room;
+            grow(room + (room < REGION_LARGE_ROOM ? REGION_GROWTH : room / 2));
         }
     }
 

@@ -14,8 +14,11 @@ namespace corvelle {
 
 class CSkinBitmap;
 
-// The list starts with room for one rectangle per row and grows by this many at a time.
+// The list starts with room for one rectangle per row and grows by REGION_GROWTH at a time. From
+// REGION_LARGE_ROOM on it grows by half its room instead: in steps of 40 alone, an image where every other
+// pixel is the key (a dithered title bar) copies the list thousands of times, seconds for each region.
 inline constexpr int REGION_GROWTH = 40;
+inline constexpr int REGION_LARGE_ROOM = 4096;
 
 // The rectangles of a region made from a bitmap, in the order they were found: one per run of pixels
 // that are not the key colour, row by row from the top, runs from the left. Each is one row high; runs

@@ -127,6 +127,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegionGrowth,
                                            GrowthCase{"seventy", 10, 20, 0, 70, 110}),
                          [](const auto& testInfo) { return testInfo.param.name; });
 
+TEST(RegionGrowth, LargeListsGrowByHalfTheirRoom) {
+    const QImage column = test::solidImage(1, REGION_LARGE_ROOM, qRgb(1, 2, 3));
+    const BitmapRegion made = CreateRegionFromBitmap(column, MAGENTA);
+    EXPECT_EQ(made.rects.count(), REGION_LARGE_ROOM);
+    EXPECT_EQ(made.rects.room(), REGION_LARGE_ROOM + REGION_LARGE_ROOM / 2);
+}
+
 TEST(RegionOfBitmap, EmptyBitmapGivesNothing) {
     const BitmapRegion made = CreateRegionFromBitmap(QImage(), MAGENTA);
     EXPECT_EQ(made.rects.count(), 0);
