@@ -17,12 +17,16 @@ using WindowProc = bool (*)(QWidget* window, QEvent* event);
 // handling does. Several hooks on one widget form a chain, the most recently attached first; each passes
 // what it leaves alone on with CallPrevious. One event filter per hooked widget hands each event to the
 // first hook of its chain; it comes after the application's own filters (the dialogs' key filtering)
-// and before the widget.
+// and before the widget. The end of the chain calls the widget's event() itself, so event filters that
+// were installed on the widget before its first hook do not see what the chain passes on (those
+// installed later see everything first); and the event counts as taken for Qt, while the widget's
+// accepting or ignoring it still decides whether a mouse or key event goes on to the parent. An event
+// that reaches the filter for a widget without a chain goes to the widget as if it had never been hooked.
 //
 // A hook attached to a widget that is already attached is detached from its old place first. A hooked
 // widget that is being destroyed loses all its hooks before its own part of the destruction sends any
 // event (Qt's QWidget destructor sends focus, hide and destroy events): no hook sees a widget that is
-// half gone, nor one that is gone.
+// half gone, nor one that is gone. Hooks, their widgets and the map belong to the user-interface thread.
 class CWindowHook {
 public:
     CWindowHook() = default;

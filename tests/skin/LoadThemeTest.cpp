@@ -395,6 +395,7 @@ public:
     explicit OpenCounter(const std::filesystem::path& folder)
         : m_fd(::inotify_init1(IN_NONBLOCK)), m_watch(::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN)) {}
     ~OpenCounter() { ::close(m_fd); }
+    bool watching() const { return m_fd >= 0 && m_watch >= 0; }
     OpenCounter(const OpenCounter&) = delete;
     OpenCounter& operator=(const OpenCounter&) = delete;
 
@@ -421,6 +422,9 @@ private:
 TEST_F(ThemeFolder, ThemeFileIsReadOnceForAllItsKeys) {
     const QString path = writeTheme("");
     const OpenCounter counter(dir.path());
+    if (!counter.watching()) {
+        GTEST_SKIP() << "inotify is not available here";
+    }
     CSkinFrame frame;
     ASSERT_TRUE(frame.LoadTheme(path));
     const std::map<std::string, int> opened = counter.counts();
