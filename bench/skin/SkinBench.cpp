@@ -15,8 +15,6 @@
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -26,6 +24,7 @@
 #include "skin/BitmapRegion.h"
 #include "skin/ButtonSkin.h"
 #include "skin/SkinFrame.h"
+#include "tests/support/FileOpenings.h"
 
 namespace {
 
@@ -269,22 +268,9 @@ BENCHMARK(BM_LoadThemeOfTenImages)->Unit(benchmark::kMillisecond);
 // How often each file of the folder is opened while run runs.
 template <class Run>
 std::map<std::string, int> openings(const fs::path& folder, Run run) {
-    const int watcher = ::inotify_init1(IN_NONBLOCK);
-    ::inotify_add_watch(watcher, folder.c_str(), IN_OPEN);
+    const test::FileOpenings opened(folder);
     run();
-    std::map<std::string, int> opened;
-    alignas(inotify_event) char buffer[65536];
-    for (ssize_t length; (length = ::read(watcher, buffer, sizeof buffer)) > 0;) {
-        for (ssize_t at = 0; at < length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len > 0) {
-                ++opened[event->name];
-            }
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-    ::close(watcher);
-    return opened;
+    return opened.counts();
 }
 
 void printRegionSummary(const BestTimes& times, int width, int height) {

@@ -3,9 +3,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QGuiApplication>
@@ -15,6 +13,7 @@
 #include "skin/SkinFrame.h"
 #include "skin/ThemeFile.h"
 #include "tests/skin/SkinFiles.h"
+#include "tests/support/FileOpenings.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {
@@ -389,39 +388,9 @@ TEST_F(ThemeFolder, UnusableThemeFilesLoadNothing) {
     }
 }
 
-// Counts the openings of each file in a folder while something runs.
-class OpenCounter {
-public:
-    explicit OpenCounter(const std::filesystem::path& folder)
-        : m_fd(::inotify_init1(IN_NONBLOCK)), m_watch(::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN)) {}
-    ~OpenCounter() { ::close(m_fd); }
-    bool watching() const { return m_fd >= 0 && m_watch >= 0; }
-    OpenCounter(const OpenCounter&) = delete;
-    OpenCounter& operator=(const OpenCounter&) = delete;
-
-    std::map<std::string, int> counts() const {
-        std::map<std::string, int> opened;
-        alignas(inotify_event) char buffer[65536];
-        for (ssize_t length; (length = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0) {
-                    ++opened[event->name];
-                }
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return opened;
-    }
-
-private:
-    int m_fd;
-    int m_watch;
-};
-
 TEST_F(ThemeFolder, ThemeFileIsReadOnceForAllItsKeys) {
     const QString path = writeTheme("");
-    const OpenCounter counter(dir.path());
+    const test::FileOpenings counter(dir.path());
     if (!counter.watching()) {
         GTEST_SKIP() << "inotify is not available here";
     }
