@@ -34,7 +34,8 @@ public:
     CWindowHook(const CWindowHook&) = delete;
     CWindowHook& operator=(const CWindowHook&) = delete;
 
-    // Attaches this hook as the first of the window's chain, or with null detaches it. Always true.
+    // Attaches this hook as the first of the window's chain, or with null detaches it. Always true. A hook
+    // whose widget is destroyed is detached through Hook(nullptr), so an override learns of it there.
     virtual bool Hook(QWidget* window);
     virtual bool IsHooked() const { return hwnd != nullptr; }
 

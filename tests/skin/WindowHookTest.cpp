@@ -266,6 +266,39 @@ TEST(HookedWidgetDestruction, DetachesEveryHookFirst) {
     EXPECT_EQ(log, (Log{"A", "other:1"}));
 }
 
+// A hook that lives as long as its widget: it goes when it is detached.
+class OwnedByItsWidget : public CWindowHook {
+public:
+    explicit OwnedByItsWidget(int& gone) : m_gone(gone) {}
+    ~OwnedByItsWidget() override { ++m_gone; }
+
+    bool Hook(QWidget* window) override {
+        const bool result = CWindowHook::Hook(window);
+        if (window == nullptr) {
+            delete this;
+        }
+        return result;
+    }
+
+private:
+    int& m_gone;
+};
+
+TEST(HookedWidgetDestruction, HooksLearnOfItThroughHookWithNull) {
+    Log log;
+    int gone = 0;
+    RecordingHook kept{"kept", log};
+    auto* widget = new RecordingWidget("widget", log);
+    (new OwnedByItsWidget(gone))->Hook(widget);
+    kept.Hook(widget);
+    (new OwnedByItsWidget(gone))->Hook(widget);
+    send(widget, 1);
+    EXPECT_EQ(log, (Log{"kept", "widget:1"}));
+    delete widget;
+    EXPECT_EQ(gone, 2);
+    EXPECT_FALSE(kept.IsHooked());
+}
+
 TEST(HookedWidgetDestruction, PlainWidgetLosesItsHooksBeforeItIsGone) {
     Log log;
     RecordingHook a{"A", log};
