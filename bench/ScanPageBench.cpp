@@ -2,18 +2,17 @@
 // with memchr over the same buffer. Prints both throughputs, their ratio, and how many allocations one
 // scan makes (a replaced global operator new counts them): with no candidates on the page there must be
 // none at all, whatever the number of tags.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BestTimes.h"
 #include "flash/FindFlash.h"
 #include "flash/HtmlScanner.h"
 
@@ -177,38 +176,13 @@ void BM_ScanPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanPage)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's best processor time per pass over the page, to set them side by side at the end.
-// Processor time rather than wall time: on a busy machine the two passes lose the processor unevenly.
-class PassTimes : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-                auto [place, added] = m_seconds.emplace(run.run_name.function_name, seconds);
-                if (!added) {
-                    place->second = std::min(place->second, seconds);
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string& name) const {
-        const auto found = m_seconds.find(name);
-        return found == m_seconds.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 size_t allocationsOfOneScan(const CFindFlash& page, FlashUrlSet& found) {
     const size_t before = g_allocations;
     ScanPage(PAGE_ADDRESS, page.pageText(), found);
     return g_allocations - before;
 }
 
-void printSummary(const PassTimes& times) {
+void printSummary(const BestTimes& times) {
     const CFindFlash& page = benchPage();
     const std::string_view text = page.pageText();
     const double mebibytes = static_cast<double>(text.size()) / (1024.0 * 1024.0);
@@ -255,7 +229,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    corvelle::PassTimes times;
+    corvelle::BestTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     corvelle::printSummary(times);
     benchmark::Shutdown();
