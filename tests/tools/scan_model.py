@@ -20,6 +20,7 @@ The lists in tests/data/pages-expected/ come from:
 """
 
 import pathlib
+import re
 import sys
 
 MIN_CANDIDATE_LENGTH = 12
@@ -135,12 +136,31 @@ def page_directory(address):
     return address[:slash + 1]
 
 
+SCHEME = re.compile(r'[A-Za-z][A-Za-z0-9+.-]*:')
+
+
 def combine(address, reference):
-    if ':' in reference:
+    """An absolute reference is one that opens with a scheme and its colon; a colon later on ("/web/2009/
+    http://...", "a.swf?t=10:30") belongs to a relative one. A reference opening with "//" names a host
+    and borrows the page's scheme, when the page has one."""
+    if SCHEME.match(reference):
         return reference
+    page_scheme = SCHEME.match(address)
+    if reference.startswith('//') and page_scheme:
+        return page_scheme.group(0) + reference
     if reference.startswith('/'):
         return site_root(address) + reference
     return page_directory(address) + reference
+
+
+def is_parent_segment(text, k):
+    """".." standing as a whole segment: nothing but a "/" (or an edge of the text) on either side."""
+    return (text.startswith('..', k) and (k == 0 or text[k - 1] == '/')
+            and (k + 2 == len(text) or text[k + 2] == '/'))
+
+
+def first_parent_segment(text):
+    return next((k for k in range(len(text) - 1) if is_parent_segment(text, k)), -1)
 
 
 def lowest_climbable_slash(prefix):
@@ -155,7 +175,7 @@ def lowest_climbable_slash(prefix):
 
 def climb(prefix, rest):
     steps = 0
-    while steps * 3 < PARENT_SCAN_LIMIT and rest.startswith('..', steps * 3):
+    while steps * 3 < PARENT_SCAN_LIMIT and is_parent_segment(rest, steps * 3):
         steps += 1
     if steps == 0:
         return prefix + rest
@@ -180,9 +200,9 @@ def normalize(url):
     if has_lone_dot_slash(url):
         k = url.find('./')
         before, after = url[:k], url[k + 2:]
-        return climb(before, after) if '..' in after else before + after
-    if '..' in url:
-        k = url.find('..')
+        return climb(before, after) if first_parent_segment(after) >= 0 else before + after
+    k = first_parent_segment(url)
+    if k >= 0:
         return climb(url[:k], url[k:])
     return url
 
