@@ -137,6 +137,8 @@ TEST_F(CacheCli, CopiesOrSaysWhatFailed) {
     const Case cases[] = {
         {"a new file", dir / "movie.swf", dir / "saved" / "new.swf", 0, ""},
         {"over a file", dir / "movie.swf", dir / "saved" / "kept.swf", 0, ""},
+        {"a name as long as a folder entry may be", dir / "movie.swf",
+         dir / "saved" / (std::string(251, 'n') + ".swf"), 0, ""},
         {"missing source", dir / "gone.swf", dir / "saved" / "other.swf", 1,
          "corvelle-cli: read file can not open !\ncorvelle-cli: " + (dir / "gone.swf").string() +
              ": No such file or directory\n"},

@@ -1,5 +1,6 @@
 // corvelle-cli scan and save, run as a user runs them, against pages served from loopback.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,23 @@ TEST_F(SaveCli, UnusableFolderOrPageStopsBeforeAnyDownload) {
         cli({"save", "127.0.0.1:" + std::to_string(test::unusedLoopbackPort()), folder.path().string()});
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST(SaveCliNames, AMovieNameAsLongAsAFolderEntryMayBeIsSaved) {
+    const std::string name = std::string(251, 'n') + ".swf";
+    test::LoopbackServer server;
+    server.http().Get("/page.html", [&name](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<embed src=\"" + name + "\" width=\"1\">", "text/html");
+    });
+    server.http().Get("/" + name, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("long movie", "application/x-shockwave-flash");
+    });
+    server.start();
+    test::TempDir folder;
+    const auto result = cli({"save", server.url("/page.html"), folder.path().string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(folder / name), "long movie");
+    EXPECT_EQ(test::namesIn(folder.path()), std::set<std::string>{name});
 }
 
 TEST(CliUsage, WrongCommandLinesAreUsageErrors) {
