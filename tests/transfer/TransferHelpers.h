@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -33,8 +34,18 @@ std::string patternBytes(size_t size, unsigned seed = 1);
 std::string chunk(std::string_view bytes);
 std::string chunkedBody(std::initializer_list<std::string_view> chunks);
 
-enum class Coding { Gzip, Deflate };
+// Gzip, deflate with its zlib header, and the bare deflate stream some servers send as "deflate".
+enum class Coding { Gzip, Deflate, RawDeflate };
 std::string compressed(std::string_view bytes, Coding coding);
+
+// A compression bomb: a body of about decodedSize / 1000 bytes in the coding that decodes to prefix
+// followed by spaces, decodedSize bytes in all (rounded down to prefix plus whole mebibytes). Built from
+// one compressed mebibyte repeated, so even gibibytes take no time to make.
+std::string compressionBomb(std::string_view prefix, uint64_t decodedSize, Coding coding);
+
+// The process's peak resident memory in bytes since the last resetPeakMemory() (VmHWM).
+uint64_t peakMemory();
+void resetPeakMemory();
 
 // Seconds since construction.
 class Stopwatch {
