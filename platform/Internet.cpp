@@ -57,6 +57,17 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// A header's value without the blanks around it.
+std::string_view trimmedValue(std::string_view value) {
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    return value;
+}
+
 // The host of an encoded URL; throws BadAddress when libcurl cannot parse the URL at all.
 std::string hostOf(const std::string& url) {
     CURLU* parsed = curl_url();
@@ -101,6 +112,7 @@ struct RemoteFile::Transfer {
     bool hasLocation = false;
     std::string location;
     std::string contentEncoding;
+    std::string contentType;
     bool headersDone = false;
 
     // Decodes the body as Read asks for it; none for a body sent as it is.
@@ -237,6 +249,7 @@ size_t RemoteFile::Transfer::onHeader(char* data, size_t, size_t count, void* se
         transfer.statusText.clear();
         transfer.hasLocation = false;
         transfer.contentEncoding.clear();
+        transfer.contentType.clear();
         if (codeStart != std::string_view::npos) {
             transfer.status = std::strtol(std::string(line.substr(codeStart + 1, 3)).c_str(), nullptr, 10);
             if (line.size() > codeStart + 5) {
@@ -245,11 +258,9 @@ size_t RemoteFile::Transfer::onHeader(char* data, size_t, size_t count, void* se
         }
     } else if (startsWithNoCase(line, "location:")) {
         transfer.hasLocation = true;
-        std::string_view value = line.substr(9);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-            value.remove_prefix(1);
-        }
-        transfer.location = value;
+        transfer.location = trimmedValue(line.substr(9));
+    } else if (startsWithNoCase(line, "content-type:")) {
+        transfer.contentType = trimmedValue(line.substr(13));
     } else if (startsWithNoCase(line, "content-encoding:")) {
         if (!transfer.contentEncoding.empty()) {
             transfer.contentEncoding += ',';
@@ -424,6 +435,10 @@ long RemoteFile::statusCode() const {
 
 const std::string& RemoteFile::statusText() const {
     return m_transfer->statusText;
+}
+
+const std::string& RemoteFile::contentType() const {
+    return m_transfer->contentType;
 }
 
 std::optional<uint64_t> RemoteFile::contentLength() const {

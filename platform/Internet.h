@@ -44,6 +44,8 @@ public:
     // 400 or more is no error here: the body of an error page reads like any other.
     long statusCode() const;
     const std::string& statusText() const;
+    // The final response's Content-Type header ("text/html; charset=Shift_JIS"); empty when it sent none.
+    const std::string& contentType() const;
     // The announced length of the body as sent (before any content decoding), when the server gave one.
     std::optional<uint64_t> contentLength() const;
 

@@ -92,6 +92,39 @@ TEST(ScanCli, ErrorPagesAreScannedLikeAnyOther) {
     EXPECT_EQ(result.out, server.url("/lost.swf") + "\n");
 }
 
+// Names in a page's own character set come out as its readers see them: in the set the Content-Type
+// names, else in the one the page's <meta> declares.
+TEST(ScanCli, NamesAreReadInThePagesCharacterSet) {
+    const std::string game = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // ゲーム in UTF-8
+    const std::string gameShiftJis = "\x83\x51\x81\x5B\x83\x80";
+    struct Case {
+        const char* path;
+        std::string contentType;
+        std::string body;
+        std::string name;  // in UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"/header.html", "text/html; charset=Shift_JIS", "<embed src=\"" + gameShiftJis + ".swf\">", game},
+        {"/meta.html", "text/html", "<meta charset=\"Shift_JIS\"><embed src=\"" + gameShiftJis + ".swf\">",
+         game},
+        {"/euc-jp.html", "text/html; charset=EUC-JP", "<embed src=\"\xA5\xB2\xA1\xBC\xA5\xE0.swf\">", game},
+        {"/header-first.html", "text/html; charset=GBK",
+         "<meta charset=\"Shift_JIS\"><embed src=\"\xD3\xCE\xCF\xB7.swf\">", "\xE6\xB8\xB8\xE6\x88\x8F"},
+    };
+    test::LoopbackServer server;
+    for (const Case& c : cases) {
+        server.http().Get(c.path, [&c](const httplib::Request&, httplib::Response& response) {
+            response.set_content(c.body, c.contentType);
+        });
+    }
+    server.start();
+    for (const Case& c : cases) {
+        const auto result = cli({"scan", server.url(c.path)});
+        EXPECT_EQ(result.exitCode, 0) << c.path << ": " << result.err;
+        EXPECT_EQ(result.out, server.url("/" + c.name + ".swf") + "\n") << c.path;
+    }
+}
+
 // Pages cut by the buffer and pages holding a zero byte: the scan sees only what comes before.
 TEST(ScanCli, OnlyThePageBeforeTheCutOrAZeroByteIsScanned) {
     const std::string early = "<embed src=\"early.swf\" width=\"1\">";

@@ -228,6 +228,27 @@ TEST_P(ReadFailures, PassToTheCallerWithThePartReceivedKept) {
 INSTANTIATE_TEST_SUITE_P(Transfer, ReadFailures, ::testing::ValuesIn(READ_FAILURES),
                          [](const auto& test) { return test.param.name; });
 
+// The charset the final response's Content-Type names, for reading the page; a redirect's does not count.
+TEST(FetchPage, TellsTheCharsetTheResponseNames) {
+    RawServer server([](RawConnection& connection) {
+        if (connection.target() == "/moved.html") {
+            connection.send(
+                httpResponse(302, "", "Location: /page.html\r\nContent-Type: text/html; charset=gbk\r\n"));
+        } else if (connection.target() == "/page.html") {
+            connection.send(httpResponse(200, "<p>", "Content-Type: text/html; Charset=\"Shift_JIS\"\r\n"));
+        } else {
+            connection.send(httpResponse(200, "<p>", "Content-Type: text/html\r\n"));
+        }
+    });
+    for (const auto& [path, charset] :
+         {std::pair{"/moved.html", "Shift_JIS"}, std::pair{"/plain.html", ""}}) {
+        CFindFlash finder;
+        const TransferResult fetch = FetchPage(finder, wide(server.url(path)));
+        ASSERT_TRUE(fetch.ok()) << fetch.reason;
+        EXPECT_EQ(fetch.value.charset, charset) << path;
+    }
+}
+
 // A compressed page that cannot be decoded is an error, not a page: damaged, cut short, or in a coding
 // that was not asked for.
 TEST(FetchPage, CompressedBodiesThatCannotBeDecodedAreErrors) {
