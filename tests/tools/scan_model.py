@@ -14,8 +14,8 @@ Wide text is handled the way the program holds it, as UTF-16 code units: a Pytho
 character per code unit (characters beyond the first plane are kept as their surrogate pair), so
 indexing, lengths and sorting all count and compare code units.
 
-    scan_model.py PAGE ADDRESS [CHARSET]  prints the URLs one page yields (CHARSET: the one its
-                                          Content-Type header names)
+    scan_model.py PAGE ADDRESS [CHARSET]  prints the URLs one page yields as corvelle-cli scan lists
+                                          them (CHARSET: the one its Content-Type header names)
     scan_model.py --write PAGES_DIR OUT_DIR BASE_ADDRESS
                                           writes OUT_DIR/<page>.txt for every page, scanned as BASE_ADDRESS<page>
 
@@ -143,6 +143,21 @@ def widen_in(raw, codec):
         except UnicodeDecodeError:
             pass
     return widen(raw)
+
+
+def escape_field(raw):
+    """A list field as corvelle-cli writes it: backslash, tab, newline and carriage return as C writes them,
+    every other control byte as a backslash and three octal digits."""
+    named = {0x5C: b'\\\\', 0x09: b'\\t', 0x0A: b'\\n', 0x0D: b'\\r'}
+    out = bytearray()
+    for byte in raw:
+        if byte in named:
+            out += named[byte]
+        elif byte < 0x20 or byte == 0x7F:
+            out += b'\\%03o' % byte
+        else:
+            out.append(byte)
+    return bytes(out)
 
 
 def to_utf8(units):
@@ -318,7 +333,7 @@ def main(argv):
     if len(argv) in (2, 3) and argv[0] != '--write':
         header_charset = argv[2] if len(argv) == 3 else ''
         for url in scan(widen(argv[1].encode()), pathlib.Path(argv[0]).read_bytes(), header_charset):
-            sys.stdout.buffer.write(to_utf8(url) + b'\n')
+            sys.stdout.buffer.write(escape_field(to_utf8(url)) + b'\n')
         return 0
     if len(argv) == 4 and argv[0] == '--write':
         pages, out, base = pathlib.Path(argv[1]), pathlib.Path(argv[2]), argv[3]
