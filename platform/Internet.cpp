@@ -419,9 +419,10 @@ size_t RemoteFile::Read(void* buffer, size_t size) {
         if (transfer.available() == 0) {
             transfer.head = transfer.tail = 0;
         }
+        // Counted before resume(), which may hand over the piece libcurl held back: that piece is new.
+        const size_t waiting = transfer.available();
         transfer.resume();
-        transfer.waitFor(
-            [&transfer, waiting = transfer.available()] { return transfer.available() > waiting; });
+        transfer.waitFor([&transfer, waiting] { return transfer.available() > waiting; });
     }
 }
 
