@@ -4,7 +4,6 @@
 #include <bit>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
 
