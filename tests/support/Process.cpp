@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,10 +143,8 @@ ProcessResult RunningProcess::wait(std::chrono::milliseconds timeout) {
     }
     m_out = m_err = -1;
     int status = 0;
-    rusage usage{};
-    ::wait4(m_pid, &status, 0, &usage);
+    ::waitpid(m_pid, &status, 0);
     m_pid = -1;
-    result.peakMemoryKiB = usage.ru_maxrss;
     if (!result.timedOut && WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
     } else if (!result.timedOut && WIFSIGNALED(status)) {

@@ -14,7 +14,6 @@ struct ProcessResult {
     std::string out;
     std::string err;
     bool timedOut = false;
-    long peakMemoryKiB = 0;  // its largest resident size
 };
 
 // A program started with the given arguments (argv[0] is the program's path) and left running, so that a
