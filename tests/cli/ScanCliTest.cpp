@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Compression.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestData.h"
-#include "tests/transfer/TransferHelpers.h"
 
 namespace corvelle {
 namespace {

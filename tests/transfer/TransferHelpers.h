@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Compression.h"
+
 namespace httplib {
 class SSLServer;
 }
@@ -33,15 +35,6 @@ std::string patternBytes(size_t size, unsigned seed = 1);
 // One chunk of a body in chunked transfer coding, and a whole body made of exactly these chunks.
 std::string chunk(std::string_view bytes);
 std::string chunkedBody(std::initializer_list<std::string_view> chunks);
-
-// Gzip, deflate with its zlib header, and the bare deflate stream some servers send as "deflate".
-enum class Coding { Gzip, Deflate, RawDeflate };
-std::string compressed(std::string_view bytes, Coding coding);
-
-// A compression bomb: a body of about decodedSize / 1000 bytes in the coding that decodes to prefix
-// followed by spaces, decodedSize bytes in all (rounded down to prefix plus whole mebibytes). Built from
-// one compressed mebibyte repeated, so even gibibytes take no time to make.
-std::string compressionBomb(std::string_view prefix, uint64_t decodedSize, Coding coding);
 
 // The process's peak resident memory in bytes since the last resetPeakMemory() (VmHWM).
 uint64_t peakMemory();
