@@ -4,11 +4,13 @@
 // `curl -s -o FILE URL`, with DownloadFile and with `corvelle-cli save` of a page that refers to it, each
 // in a child process of its own, so that the wall time and the peak resident memory (ru_maxrss) of exactly
 // one download can be read. Also reports the peak memory of FetchPage of a 1 MiB page and of
-// `corvelle-cli scan` of it.
+// `corvelle-cli scan` of it, and of both for a compression bomb: a gzip page of 2 MB that decodes to
+// 2 GiB, which is cut at the page buffer.
 //
 //   download_bench [--rounds N]          the comparison (best of N rounds, default 3)
 //   download_bench --download URL FILE   one DownloadFile (used by the comparison)
 //   download_bench --fetch URL           one FetchPage (used by the comparison)
+//   download_bench --measure PROGRAM ... runs one program and prints its figures (used by the comparison)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,6 +35,7 @@
 #include <unistd.h>
 
 #include "flash/Transfer.h"
+#include "tests/support/Compression.h"
 
 extern char** environ;
 
@@ -45,6 +48,7 @@ constexpr size_t MIB = 1024 * 1024;
 constexpr size_t MOVIE_SIZE = 256 * MIB;
 constexpr size_t SMALL_MOVIE_SIZE = 16 * MIB;
 constexpr size_t PAGE_SIZE = 1 * MIB;
+constexpr uint64_t BOMB_DECODED_SIZE = uint64_t{2} << 30;
 // The page `corvelle-cli save` is given: it refers to the big movie only.
 constexpr std::string_view MOVIE_PAGE = "<html><embed src=\"/movie.swf\" width=\"640\"></html>";
 
@@ -61,6 +65,12 @@ const std::vector<char>& movieBlock() {
         return bytes;
     }();
     return block;
+}
+
+const std::string& bombBody() {
+    static const std::string body =
+        test::compressionBomb("<embed src=\"bomb.swf\">", BOMB_DECODED_SIZE, test::Coding::Gzip);
+    return body;
 }
 
 const std::string& pageText() {
@@ -154,6 +164,13 @@ private:
             size = SMALL_MOVIE_SIZE;
         } else if (target == "/page.html") {
             size = PAGE_SIZE;
+        } else if (target == "/bomb.html") {
+            const std::string bomb =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n"
+                "Content-Length: " +
+                std::to_string(bombBody().size()) + "\r\nConnection: close\r\n\r\n" + bombBody();
+            sendAll(fd, bomb.data(), bomb.size());
+            return;
         } else if (target == "/movie-page.html") {
             const std::string page = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                      std::to_string(MOVIE_PAGE.size()) + "\r\nConnection: close\r\n\r\n" +
@@ -198,8 +215,8 @@ struct ChildRun {
     int exitCode = -1;
 };
 
-// Runs a program to its end; its wall time includes starting it, as a user would feel it.
-ChildRun runChild(const std::vector<std::string>& argv) {
+// Runs a program to its end and measures it; its wall time includes starting it, as a user would feel it.
+ChildRun measureChild(const std::vector<std::string>& argv) {
     std::vector<char*> arguments;
     for (const std::string& argument : argv) {
         arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -229,6 +246,53 @@ ChildRun runChild(const std::vector<std::string>& argv) {
     return run;
 }
 
+std::string selfPath() {
+    return fs::read_symlink("/proc/self/exe").string();
+}
+
+// measureChild, done by a fresh process of this program ("--measure"). A started program's ru_maxrss
+// counts the peak of the process that started it, so the one that starts it must be small: this one
+// holds the served movies and pages.
+ChildRun runChild(const std::vector<std::string>& argv) {
+    std::vector<std::string> measured = {selfPath(), "--measure"};
+    measured.insert(measured.end(), argv.begin(), argv.end());
+    std::vector<char*> arguments;
+    for (const std::string& argument : measured) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, channel[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(channel[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; spawned == 0 && (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        report.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(channel[0]);
+    ChildRun run;
+    if (spawned == 0) {
+        ::waitpid(pid, nullptr, 0);
+        std::sscanf(report.c_str(), "%lf %lf %lf %d", &run.seconds, &run.cpuSeconds, &run.maxRssMiB,
+                    &run.exitCode);
+    }
+    return run;
+}
+
+int measureOnce(const std::vector<std::string>& argv) {
+    const ChildRun run = measureChild(argv);
+    std::printf("%.6f %.6f %.3f %d\n", run.seconds, run.cpuSeconds, run.maxRssMiB, run.exitCode);
+    return 0;
+}
+
 // True when the file holds exactly `size` movie bytes.
 bool holdsTheMovie(const fs::path& file, size_t size) {
     std::error_code error;
@@ -245,10 +309,6 @@ bool holdsTheMovie(const fs::path& file, size_t size) {
         }
     }
     return true;
-}
-
-std::string selfPath() {
-    return fs::read_symlink("/proc/self/exe").string();
 }
 
 std::u16string wide(const std::string& ascii) {
@@ -334,8 +394,11 @@ int compare(int rounds) {
     const bool smallIntact = small.exitCode == 0 && holdsTheMovie(folder / "small.swf", SMALL_MOVIE_SIZE);
     const ChildRun fetch = runChild({self, "--fetch", server.url("/page.html")});
     const ChildRun scan = runChild({cli, "scan", server.url("/page.html")});
+    const ChildRun bombFetch = runChild({self, "--fetch", server.url("/bomb.html")});
+    const ChildRun bombScan = runChild({cli, "scan", server.url("/bomb.html")});
     fs::remove_all(folder);
-    if (!smallIntact || fetch.exitCode != 0 || scan.exitCode != 0) {
+    if (!smallIntact || fetch.exitCode != 0 || scan.exitCode != 0 || bombFetch.exitCode != 0 ||
+        bombScan.exitCode != 0) {
         std::fprintf(stderr, "the %s failed\n", !smallIntact ? "small download" : "page fetch or scan");
         return 1;
     }
@@ -356,6 +419,11 @@ int compare(int rounds) {
         contenders[1].peak, MOVIE_SIZE / MIB, small.maxRssMiB, SMALL_MOVIE_SIZE / MIB);
     std::printf("  FetchPage of a %zu MiB page: peak RSS %.1f MiB\n", PAGE_SIZE / MIB, fetch.maxRssMiB);
     std::printf("  corvelle-cli scan of that page: peak RSS %.1f MiB (target < 30 MB)\n", scan.maxRssMiB);
+    std::printf(
+        "  a %.1f MiB gzip page that decodes to %llu GiB: FetchPage peak RSS %.1f MiB, corvelle-cli scan "
+        "%.1f MiB (next to the plain page's above)\n",
+        static_cast<double>(bombBody().size()) / MIB,
+        static_cast<unsigned long long>(BOMB_DECODED_SIZE >> 30), bombFetch.maxRssMiB, bombScan.maxRssMiB);
     return 0;
 }
 
@@ -371,6 +439,9 @@ int main(int argc, char** argv) {
         }
         if (arguments.size() == 2 && arguments[0] == "--fetch") {
             return fetchOnce(arguments[1]);
+        }
+        if (arguments.size() >= 2 && arguments[0] == "--measure") {
+            return measureOnce({arguments.begin() + 1, arguments.end()});
         }
         if (arguments.empty()) {
             return compare(3);

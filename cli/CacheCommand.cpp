@@ -15,30 +15,6 @@
 namespace corvelle::cli {
 namespace {
 
-// One write per 64 KiB rather than one per row.
-class RowPrinter {
-public:
-    void print(const FlashFileRows::Row& row) {
-        for (size_t column = 0; column < row.size(); ++column) {
-            m_pending += row[column];
-            m_pending += column + 1 < row.size() ? '\t' : '\n';
-        }
-        if (m_pending.size() >= 65536) {
-            flush();
-        }
-    }
-    // False when standard output could not take everything.
-    bool flush() {
-        m_ok = m_ok && std::fwrite(m_pending.data(), 1, m_pending.size(), stdout) == m_pending.size();
-        m_pending.clear();
-        return m_ok && std::fflush(stdout) == 0;
-    }
-
-private:
-    std::string m_pending;
-    bool m_ok = true;
-};
-
 int unavailable(const std::string& message) {
     std::fprintf(stderr, "corvelle-cli: %s\n", message.c_str());
     return EXIT_UNAVAILABLE;
@@ -46,7 +22,8 @@ int unavailable(const std::string& message) {
 
 }  // namespace
 
-int runCache(const std::vector<std::string>& arguments) {
+int runCache(const Arguments& parsed) {
+    const std::vector<std::string>& arguments = parsed.operands;
     std::string folder;
     if (arguments.empty()) {
         Result<std::string> location = LocateCacheFolder();
@@ -69,8 +46,8 @@ int runCache(const std::vector<std::string>& arguments) {
 
     FlashFileRows rows;
     ScanCacheFolder(folder, rows);
-    RowPrinter printer;
-    rows.forEachRow([&printer](const FlashFileRows::Row& row) { printer.print(row); });
+    RecordPrinter printer(recordFormat(parsed));
+    rows.forEachRow([&printer](const FlashFileRows::Row& row) { printer.print({row[0], row[1], row[2]}); });
     if (!printer.flush()) {
         std::fprintf(stderr, "corvelle-cli: cannot write the list: %s\n", errnoText(errno).c_str());
         return EXIT_PARTIAL;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/Options.h"
 
 namespace corvelle::cli {
 
-// corvelle-cli cache [FOLDER]: lists the movies in the cache folder's subfolders.
-int runCache(const std::vector<std::string>& arguments);
+// corvelle-cli cache [-z] [FOLDER]: lists the movies in the cache folder's subfolders, one record (name,
+// size, path) each.
+int runCache(const Arguments& arguments);
 
 }  // namespace corvelle::cli

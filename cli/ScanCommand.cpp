@@ -1,13 +1,15 @@
 #include "cli/ScanCommand.h"
 
-#include <atomic>
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include "cli/Command.h"
+#include "cli/Interrupt.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/SafeFileName.h"
 #include "flash/ScanJob.h"
@@ -18,34 +20,6 @@
 namespace corvelle::cli {
 
 namespace {
-
-// Set by Ctrl-C or a termination request: the transfer ends, its temporary file is removed, and the
-// command exits instead of leaving half a movie behind.
-std::atomic<bool> interrupted{false};
-
-extern "C" void onInterrupt(int) {
-    interrupted.store(true);
-}
-
-constexpr int EXIT_INTERRUPTED = 130;
-
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        m_previousInt = std::signal(SIGINT, onInterrupt);
-        m_previousTerm = std::signal(SIGTERM, onInterrupt);
-    }
-    ~InterruptGuard() {
-        std::signal(SIGINT, m_previousInt);
-        std::signal(SIGTERM, m_previousTerm);
-    }
-    InterruptGuard(const InterruptGuard&) = delete;
-    InterruptGuard& operator=(const InterruptGuard&) = delete;
-
-private:
-    void (*m_previousInt)(int);
-    void (*m_previousTerm)(int);
-};
 
 // The list of a terminal: the rows the scan job writes, top row first.
 class TerminalPage final : public ScanJobPage {
@@ -79,18 +53,35 @@ private:
 
 TransferOptions interruptibleTransfers() {
     TransferOptions options;
-    options.cancel = &interrupted;
+    options.cancel = &interruptFlag();
     return options;
 }
 
-// Runs the scan job for the address as typed; false (after saying why) when the page was not scanned.
+// Runs the scan job for the address as typed; false (after saying why) when the page was not scanned. An
+// error page is scanned like any other, with its status told.
 bool scan(TerminalPage& page) {
     ScanJobThread(page, interruptibleTransfers());
-    if (!page.result().ok()) {
-        std::fprintf(stderr, "corvelle-cli: %s: %s\n", wideToUtf8(page.scanAddress()).c_str(),
-                     page.result().reason.c_str());
+    const TransferResult& result = page.result();
+    const std::string address = wideToUtf8(page.scanAddress());
+    if (!result.ok()) {
+        std::fprintf(stderr, "corvelle-cli: %s: %s\n", address.c_str(), result.reason.c_str());
+        return false;
     }
-    return page.result().ok();
+    if (result.value.httpStatus >= 400) {
+        const std::string text = result.value.httpStatusText.empty() ? "" : " " + result.value.httpStatusText;
+        std::fprintf(stderr, "corvelle-cli: %s: HTTP %ld%s (the error page was scanned)\n", address.c_str(),
+                     result.value.httpStatus, text.c_str());
+    }
+    return true;
+}
+
+// Why movies cannot be saved into folder; empty when they can.
+std::string unusableFolder(const std::filesystem::path& folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0) {
+        return errno == ENOENT ? "no such folder" : errnoText(errno);
+    }
+    return S_ISDIR(status.st_mode) ? std::string() : "is not a folder";
 }
 
 // Downloads one movie; prints one line on standard error and returns whether it was saved.
@@ -127,40 +118,41 @@ std::u16string normalizedAddress(const std::string& typed) {
 
 }  // namespace
 
-int runScan(const std::vector<std::string>& arguments) {
+int runScan(const Arguments& arguments) {
     InterruptGuard guard;
-    TerminalPage page(normalizedAddress(arguments[0]));
+    TerminalPage page(normalizedAddress(arguments.operands[0]));
     if (!scan(page)) {
-        return interrupted ? EXIT_INTERRUPTED : EXIT_UNAVAILABLE;
+        return interrupted() ? interruptedExitCode() : EXIT_UNAVAILABLE;
     }
+    RecordPrinter printer(recordFormat(arguments));
     for (const std::u16string& url : FoundFlashSet.snapshot()) {
-        std::printf("%s\n", wideToUtf8(url).c_str());
+        printer.print({wideToUtf8(url)});
     }
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_PARTIAL;
+    return printer.flush() ? EXIT_OK : EXIT_PARTIAL;
 }
 
-int runSave(const std::vector<std::string>& arguments) {
-    const std::filesystem::path folder = arguments[1];
-    std::error_code error;
-    if (!std::filesystem::is_directory(folder, error)) {
-        std::fprintf(stderr, "corvelle-cli: %s: no such folder\n", arguments[1].c_str());
-        return EXIT_UNAVAILABLE;
+int runSave(const Arguments& arguments) {
+    const std::string& folderName = arguments.operands[1];
+    const std::filesystem::path folder = folderName;
+    if (const std::string problem = unusableFolder(folder); !problem.empty()) {
+        std::fprintf(stderr, "corvelle-cli: %s: %s\n", folderName.c_str(), problem.c_str());
+        return EXIT_CANTCREAT;
     }
     InterruptGuard guard;
-    TerminalPage page(normalizedAddress(arguments[0]));
+    TerminalPage page(normalizedAddress(arguments.operands[0]));
     if (!scan(page)) {
-        return interrupted ? EXIT_INTERRUPTED : EXIT_UNAVAILABLE;
+        return interrupted() ? interruptedExitCode() : EXIT_UNAVAILABLE;
     }
     // As Save All does: every row from the top; row r holds the set's entry n - 1 - r and is saved under
     // the row's file name, so of two rows with the same name the lower one's movie is what stays.
     const std::vector<std::u16string> urls = FoundFlashSet.snapshot();
     const auto& rows = page.rows();
     bool allSaved = true;
-    for (size_t row = 0; row < rows.size() && !interrupted; ++row) {
+    for (size_t row = 0; row < rows.size() && !interrupted(); ++row) {
         allSaved = saveMovie(urls[rows.size() - 1 - row], rows[row].fileName, folder) && allSaved;
     }
-    if (interrupted) {
-        return EXIT_INTERRUPTED;
+    if (interrupted()) {
+        return interruptedExitCode();
     }
     return allSaved ? EXIT_OK : EXIT_PARTIAL;
 }

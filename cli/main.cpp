@@ -12,23 +12,61 @@
 namespace corvelle::cli {
 namespace {
 
+constexpr Option LISTING_OPTIONS[] = {NULL_OPTION};
+
 const Command COMMANDS[] = {
-    {"scan", "ADDRESS", "list the movies the web page at ADDRESS refers to, one URL per line", runScan, 1, 1},
+    {"scan", "ADDRESS", "list the movies the web page at ADDRESS refers to, one URL per line", runScan, 1, 1,
+     LISTING_OPTIONS},
     {"save", "ADDRESS FOLDER", "download every movie the page at ADDRESS refers to into FOLDER", runSave, 2,
      2},
     {"cache", "[FOLDER]",
-     "list the movies in the browser cache (or in FOLDER's subfolders): name, size, path", runCache, 0, 1},
-    {"copy", "SOURCE DEST", "copy a cached movie to DEST", runCopy, 2, 2},
+     "list the movies in the browser cache (or in FOLDER's subfolders): name, size, path", runCache, 0, 1,
+     LISTING_OPTIONS},
+    {"copy", "SOURCE DEST", "copy a cached movie to DEST, or into DEST when it is a folder", runCopy, 2, 2},
 };
 
+constexpr const char* DETAILS =
+    "\n"
+    "Lists are written one record per line, the fields of a record separated by a tab. In a field a\n"
+    "backslash is written \\\\, a tab \\t, a newline \\n, a carriage return \\r, and any other control\n"
+    "character as a backslash and three octal digits (\\033). With -z every field ends with a zero byte\n"
+    "instead and is written as it is.\n"
+    "\n"
+    "Exit status: 0 when all went well; 1 when some movie could not be saved or copied, or the list\n"
+    "could not be written; 2 when the page or the cache folder could not be reached; 64 when the command\n"
+    "line is wrong; 73 when the folder to save into is not there or is not a folder; 128 + N when signal\n"
+    "N stopped the command (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP), after removing the file it\n"
+    "was writing.\n";
+
+void printOptions(std::FILE* stream, const Command& command) {
+    for (const Option& option : command.options) {
+        const std::string head =
+            (option.shortName != 0 ? "-" + std::string(1, option.shortName) + ", " : "    ") + "--" +
+            std::string(option.longName);
+        std::fprintf(stream, "      %-24s %.*s\n", head.c_str(), static_cast<int>(option.help.size()),
+                     option.help.data());
+    }
+}
+
 void printUsage(std::FILE* stream) {
-    std::fprintf(stream, "Usage: corvelle-cli COMMAND [ARGUMENTS]\n\nCommands:\n");
+    std::fprintf(stream, "Usage: corvelle-cli COMMAND [OPTIONS] [ARGUMENTS]\n\nCommands:\n");
     for (const Command& command : COMMANDS) {
         const std::string head = std::string(command.name) + " " + std::string(command.synopsis);
         std::fprintf(stream, "  %-28s %.*s\n", head.c_str(), static_cast<int>(command.summary.size()),
                      command.summary.data());
+        printOptions(stream, command);
     }
-    std::fprintf(stream, "  %-28s %s\n", "--help", "show this text");
+    std::fprintf(stream, "  %-28s %s\n%s", "--help", "show this text", DETAILS);
+}
+
+void printCommandUsage(const Command& command) {
+    std::printf("Usage: corvelle-cli %s%s %s\n%s\n", std::string(command.name).c_str(),
+                command.options.empty() ? "" : " [OPTIONS]", std::string(command.synopsis).c_str(),
+                std::string(command.summary).c_str());
+    if (!command.options.empty()) {
+        std::printf("\nOptions:\n");
+        printOptions(stdout, command);
+    }
 }
 
 int usageError(const std::string& message) {
@@ -49,16 +87,21 @@ int run(int argc, char** argv) {
         if (command.name != name) {
             continue;
         }
-        std::vector<std::string> arguments(argv + 2, argv + argc);
-        for (const auto& argument : arguments) {
+        const std::vector<std::string> raw(argv + 2, argv + argc);
+        for (const auto& argument : raw) {
             if (argument == "--help" || argument == "-h") {
-                std::printf("Usage: corvelle-cli %s %s\n%s\n", std::string(command.name).c_str(),
-                            std::string(command.synopsis).c_str(), std::string(command.summary).c_str());
+                printCommandUsage(command);
                 return EXIT_OK;
             }
         }
-        if (arguments.size() < command.minArguments || arguments.size() > command.maxArguments) {
-            return usageError("usage: corvelle-cli " + std::string(command.name) + " " +
+        Arguments arguments;
+        if (const auto error = parseArguments(raw, command.options, arguments)) {
+            return usageError(*error);
+        }
+        if (arguments.operands.size() < command.minOperands ||
+            arguments.operands.size() > command.maxOperands) {
+            return usageError("usage: corvelle-cli " + std::string(command.name) +
+                              (command.options.empty() ? "" : " [OPTIONS]") + " " +
                               std::string(command.synopsis));
         }
         return command.run(arguments);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flash/UrlResolution.h"
+#include "platform/Charset.h"
 #include "platform/Text.h"
 
 namespace corvelle {
@@ -84,13 +85,9 @@ inline std::string_view cutTagText(std::string_view pageText, size_t& position) 
     return {text + cut, size - 2 * cut};
 }
 
-}  // namespace
-
-void ScanPage(std::u16string_view pageAddress, std::string_view pageText) {
-    ScanPage(pageAddress, pageText, FoundFlashSet);
-}
-
-void ScanPage(std::u16string_view pageAddress, std::string_view pageText, FlashUrlSet& into) {
+// The scan; decoder, when given, widens the candidates.
+void scanPage(std::u16string_view pageAddress, std::string_view pageText, TextDecoder* decoder,
+              FlashUrlSet& into) {
     const std::string_view text = pageText.substr(0, pageText.find('\0'));
     // Pages repeat their movies; duplicates are dropped as they come, so that only distinct URLs are sorted.
     std::unordered_set<std::u16string> found;
@@ -105,7 +102,8 @@ void ScanPage(std::u16string_view pageAddress, std::string_view pageText, FlashU
         if (!swf.holdsSwf(tagText) || tagText.size() < MIN_CANDIDATE_LENGTH || !seen.insert(tagText).second) {
             continue;
         }
-        const std::u16string value = ExtractSwfValue(ansiToWide(tagText));
+        const std::u16string value =
+            ExtractSwfValue(decoder != nullptr ? decoder->widen(tagText) : ansiToWide(tagText));
         // An empty value would resolve to the page's own folder, which is no movie.
         if (value.empty()) {
             continue;
@@ -121,6 +119,26 @@ void ScanPage(std::u16string_view pageAddress, std::string_view pageText, FlashU
         urls.push_back(std::move(found.extract(found.begin()).value()));
     }
     into.replace(std::move(urls));
+}
+
+}  // namespace
+
+void ScanPage(std::u16string_view pageAddress, std::string_view pageText) {
+    scanPage(pageAddress, pageText, nullptr, FoundFlashSet);
+}
+
+void ScanPage(std::u16string_view pageAddress, std::string_view pageText, FlashUrlSet& into) {
+    scanPage(pageAddress, pageText, nullptr, into);
+}
+
+void ScanPage(std::u16string_view pageAddress, std::string_view pageText, std::string_view charset) {
+    ScanPage(pageAddress, pageText, charset, FoundFlashSet);
+}
+
+void ScanPage(std::u16string_view pageAddress, std::string_view pageText, std::string_view charset,
+              FlashUrlSet& into) {
+    TextDecoder decoder(charset);
+    scanPage(pageAddress, pageText, decoder.usable() ? &decoder : nullptr, into);
 }
 
 std::string_view NextTagText(std::string_view pageText, size_t& position) {

@@ -15,7 +15,8 @@ inline constexpr size_t MIN_CANDIDATE_LENGTH = 12;
 //
 // The page is not parsed as HTML: every text between a "<" and the next ">" that is long enough and holds
 // ".swf" gives one reference, resolved against pageAddress. The page's bytes are not decoded; only each
-// such candidate is widened, as narrow text from outside always is (ansiToWide).
+// such candidate is widened, as narrow text from outside always is (ansiToWide: UTF-8, else
+// Windows-1252).
 //
 // pageText ends at its first zero byte, or at the end of the view if it holds none; nothing beyond is
 // read. For a job's buffer pass CFindFlash::pageText(). The result is collected apart and published in one
@@ -23,6 +24,12 @@ inline constexpr size_t MIN_CANDIDATE_LENGTH = 12;
 void ScanPage(std::u16string_view pageAddress, std::string_view pageText);
 // The same, into a set of the caller's.
 void ScanPage(std::u16string_view pageAddress, std::string_view pageText, FlashUrlSet& into);
+
+// The same for a page in a known character set (pageCharset() picks it): each candidate is decoded with
+// charset, and widened as above when it is not valid in that set or the set is unknown or empty.
+void ScanPage(std::u16string_view pageAddress, std::string_view pageText, std::string_view charset);
+void ScanPage(std::u16string_view pageAddress, std::string_view pageText, std::string_view charset,
+              FlashUrlSet& into);
 
 // Cuts the next tag text out of pageText (the page without its terminator), starting the search at
 // position, and moves position on; at the end position becomes npos and the text is empty. The text is

@@ -7,6 +7,7 @@
 #include "flash/FindFlash.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/HtmlScanner.h"
+#include "platform/Charset.h"
 
 namespace corvelle {
 
@@ -33,7 +34,7 @@ unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options) {
         FoundFlashSet.clear();
         result = FetchPage(*finder, address, options);
         if (result.ok()) {
-            ScanPage(address, finder->pageText());
+            ScanPage(address, finder->pageText(), pageCharset(result.value.charset, finder->pageText()));
             listFoundMovies(page);
         }
     } catch (const InternetError& error) {

@@ -29,10 +29,11 @@ public:
 // Status text of a row the job adds.
 inline constexpr std::u16string_view NEW_ROW_STATUS = u"New";
 
-// One web scan: disables "Go", fetches the page at the page's address, scans it into FoundFlashSet and
-// lists the set with its last entry as the top row, then tells the page how it ended and enables "Go"
-// again. A page that cannot be fetched leaves the list as it was and FoundFlashSet empty. Any error ends
-// the job, "Go" enabled. Returns 0, the thread's exit code, in every case.
+// One web scan: disables "Go", fetches the page at the page's address, scans it into FoundFlashSet (in
+// the character set the response or the page declares, see pageCharset) and lists the set with its last
+// entry as the top row, then tells the page how it ended and enables "Go" again. A page that cannot be
+// fetched leaves the list as it was and FoundFlashSet empty. Any error ends the job, "Go" enabled. Returns 0,
+// the thread's exit code, in every case.
 unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options = {});
 
 }  // namespace corvelle

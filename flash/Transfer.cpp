@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/Charset.h"
 #include "platform/FileError.h"
 
 namespace corvelle {
@@ -27,6 +28,8 @@ std::unique_ptr<RemoteFile> openUrl(InternetSession& session, std::u16string_vie
             return nullptr;
         }
         report.httpStatus = file->statusCode();
+        report.httpStatusText = file->statusText();
+        report.charset = contentTypeCharset(file->contentType());
         return file;
     } catch (const InternetError& error) {
         report.problem = TransferProblem::Internet;
@@ -85,8 +88,8 @@ TransferResult DownloadFile(std::u16string_view url, const std::filesystem::path
         report.problem = TransferProblem::HttpStatus;
         result.outcome = Outcome::Failed;
         result.reason = "HTTP " + std::to_string(report.httpStatus);
-        if (!file->statusText().empty()) {
-            result.reason += " " + file->statusText();
+        if (!report.httpStatusText.empty()) {
+            result.reason += " " + report.httpStatusText;
         }
         return result;
     }

@@ -44,9 +44,11 @@ enum class TransferProblem {
 struct TransferReport {
     TransferProblem problem = TransferProblem::None;
     std::optional<InternetError::Kind> internetError;
-    long httpStatus = 0;  // the final response's status; 0 when no response came
-    uint64_t bytes = 0;   // body bytes stored in the page buffer or written to the file
-    bool cut = false;     // the page was longer than the buffer and was cut there
+    long httpStatus = 0;         // the final response's status; 0 when no response came
+    std::string httpStatusText;  // its reason phrase ("Not Found"); empty over HTTP/2
+    std::string charset;         // the charset its Content-Type names; empty when it names none
+    uint64_t bytes = 0;          // body bytes stored in the page buffer or written to the file
+    bool cut = false;            // the page was longer than the buffer and was cut there
 };
 
 using TransferResult = Result<TransferReport>;

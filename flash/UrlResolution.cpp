@@ -15,16 +15,50 @@ std::u16string joined(std::u16string_view first, std::u16string_view second) {
     return out;
 }
 
+// True when text holds ".." at index k as a whole path segment: after a "/" or at the start, and before
+// a "/" or at the end. Two dots inside a name ("release..final.swf", "..swf") are no step.
+bool isParentSegment(std::u16string_view text, size_t k) {
+    return k + 2 <= text.size() && text[k] == u'.' && text[k + 1] == u'.' &&
+           (k == 0 || text[k - 1] == u'/') && (k + 2 == text.size() || text[k + 2] == u'/');
+}
+
+size_t findParentSegment(std::u16string_view text) {
+    for (size_t k = text.find(u".."); k != NPOS; k = text.find(u"..", k + 1)) {
+        if (isParentSegment(text, k)) {
+            return k;
+        }
+    }
+    return NPOS;
+}
+
 size_t countParentSteps(std::u16string_view remainder) {
     size_t steps = 0;
     for (size_t offset = 0; offset < PARENT_SCAN_LIMIT; offset += PARENT_STEP_LENGTH) {
-        // Only the two dots are compared; whatever stands between two steps is not looked at.
-        if (offset + 2 > remainder.size() || remainder[offset] != u'.' || remainder[offset + 1] != u'.') {
+        if (!isParentSegment(remainder, offset)) {
             break;
         }
         ++steps;
     }
     return steps;
+}
+
+// The length of the scheme text begins with, up to and not including its ":"; 0 when it begins with none.
+// A scheme is a letter followed by letters, digits, "+", "-" and ".".
+size_t schemeLength(std::u16string_view text) {
+    auto isLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (text.empty() || !isLetter(text[0])) {
+        return 0;
+    }
+    for (size_t i = 1; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u':') {
+            return i;
+        }
+        if (!isLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') {
+            return 0;
+        }
+    }
+    return 0;
 }
 
 // The index of the leftmost "/" a climb may count. In "x://host/path/" that is the "/" ending the host;
@@ -79,8 +113,12 @@ std::u16string ResolveFlashUrl(std::u16string_view pageAddress, std::u16string_v
 }
 
 std::u16string CombineWithPage(std::u16string_view pageAddress, std::u16string_view reference) {
-    if (reference.find(u':') != NPOS) {
+    if (schemeLength(reference) > 0) {
         return std::u16string(reference);
+    }
+    const size_t pageScheme = schemeLength(pageAddress);
+    if (pageScheme > 0 && reference.substr(0, 2) == u"//") {
+        return joined(pageAddress.substr(0, pageScheme + 1), reference);
     }
     if (!reference.empty() && reference.front() == u'/') {
         return joined(siteRootOf(pageAddress), reference);
@@ -105,7 +143,7 @@ std::u16string NormalizeDots(std::u16string url) {
     if (HasLoneDotSlash(url)) {
         return RemoveDotSlash(url);
     }
-    if (url.find(u"..") != NPOS) {
+    if (findParentSegment(url) != NPOS) {
         return ResolveDotDot(url);
     }
     return url;
@@ -127,14 +165,14 @@ std::u16string RemoveDotSlash(std::u16string_view url) {
     }
     const std::u16string_view before = url.substr(0, k);
     const std::u16string_view after = url.substr(k + 2);
-    if (after.find(u"..") != NPOS) {
+    if (findParentSegment(after) != NPOS) {
         return ClimbDirectories(before, after);
     }
     return joined(before, after);
 }
 
 std::u16string ResolveDotDot(std::u16string_view url) {
-    const size_t k = url.find(u"..");
+    const size_t k = findParentSegment(url);
     if (k == NPOS) {
         return std::u16string(url);
     }

@@ -6,8 +6,10 @@
 namespace corvelle {
 
 // Writes a file so that the target only ever holds complete contents: the bytes go into a temporary
-// file beside the target, which replaces the target when commit() succeeds. Destroying an uncommitted
-// AtomicFile removes the temporary file, so an existing target keeps its old contents after any failure.
+// file beside the target (a hidden name of its own, ".corvelle-XXXXXX.part", whatever the target's name),
+// which replaces the target when commit() succeeds. Destroying an uncommitted AtomicFile removes the
+// temporary file, so an existing target keeps its old contents after any failure. The new file gets the
+// mode any new file gets: 0666 less the process's umask.
 class AtomicFile {
 public:
     // Creates the temporary file; throws FileError (naming the target) when that is not possible, for

@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/ContentDecoder.h"
 #include "platform/InternetDescribe.h"
 #include "platform/WebAddress.h"
 
@@ -54,6 +55,17 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
         }
     }
     return true;
+}
+
+// A header's value without the blanks around it.
+std::string_view trimmedValue(std::string_view value) {
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    return value;
 }
 
 // The host of an encoded URL; throws BadAddress when libcurl cannot parse the URL at all.
@@ -99,7 +111,12 @@ struct RemoteFile::Transfer {
     std::string statusText;
     bool hasLocation = false;
     std::string location;
+    std::string contentEncoding;
+    std::string contentType;
     bool headersDone = false;
+
+    // Decodes the body as Read asks for it; none for a body sent as it is.
+    std::unique_ptr<ContentDecoder> decoder;
 
     bool done = false;
     CURLcode result = CURLE_OK;
@@ -113,6 +130,7 @@ struct RemoteFile::Transfer {
     ~Transfer() { close(); }
 
     size_t available() const { return tail - head; }
+    size_t take(char* buffer, size_t size);
     bool cancelled() const { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
 
     void start(const std::string& url, const std::string& agent);
@@ -154,7 +172,10 @@ void RemoteFile::Transfer::start(const std::string& url, const std::string& agen
     setOption(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     setOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     setOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    setOption(easy, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl decodes: gzip, deflate, ...
+    // Compressed bodies are decoded in Read, only as far as the reader asks. libcurl would decode all
+    // that one network read brings (a thousandfold for a compression bomb) and hold it while paused.
+    setOption(easy, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+    setOption(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     setOption(easy, CURLOPT_NOSIGNAL, 1L);
     setOption(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
     setOption(easy, CURLOPT_USERAGENT, agent.c_str());
@@ -227,6 +248,8 @@ size_t RemoteFile::Transfer::onHeader(char* data, size_t, size_t count, void* se
         transfer.status = 0;
         transfer.statusText.clear();
         transfer.hasLocation = false;
+        transfer.contentEncoding.clear();
+        transfer.contentType.clear();
         if (codeStart != std::string_view::npos) {
             transfer.status = std::strtol(std::string(line.substr(codeStart + 1, 3)).c_str(), nullptr, 10);
             if (line.size() > codeStart + 5) {
@@ -235,11 +258,14 @@ size_t RemoteFile::Transfer::onHeader(char* data, size_t, size_t count, void* se
         }
     } else if (startsWithNoCase(line, "location:")) {
         transfer.hasLocation = true;
-        std::string_view value = line.substr(9);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
-            value.remove_prefix(1);
+        transfer.location = trimmedValue(line.substr(9));
+    } else if (startsWithNoCase(line, "content-type:")) {
+        transfer.contentType = trimmedValue(line.substr(13));
+    } else if (startsWithNoCase(line, "content-encoding:")) {
+        if (!transfer.contentEncoding.empty()) {
+            transfer.contentEncoding += ',';
         }
-        transfer.location = value;
+        transfer.contentEncoding += line.substr(17);
     } else if (line.empty()) {
         // The end of one response's headers. libcurl goes on with the next response after an interim
         // response or a redirect it follows; any other response is the one whose body is read.
@@ -265,6 +291,11 @@ int RemoteFile::Transfer::onProgress(void* self, curl_off_t, curl_off_t download
 void RemoteFile::Transfer::resume() {
     if (!paused) {
         return;
+    }
+    if (head > 0) {
+        std::memmove(received.data(), received.data() + head, available());
+        tail -= head;
+        head = 0;
     }
     if (pendingSize > received.size() - tail) {
         received.resize(tail + pendingSize);
@@ -331,6 +362,24 @@ RemoteFile::RemoteFile(std::unique_ptr<Transfer> transfer) : m_transfer(std::mov
 
 RemoteFile::~RemoteFile() = default;
 
+// Copies or decodes received bytes into buffer. May give 0 while bytes remain: the decoder took a header.
+size_t RemoteFile::Transfer::take(char* buffer, size_t size) {
+    if (!decoder) {
+        const size_t count = std::min(size, available());
+        std::memcpy(buffer, received.data() + head, count);
+        head += count;
+        return count;
+    }
+    size_t consumed = 0;
+    try {
+        const size_t count = decoder->decode(received.data() + head, available(), consumed, buffer, size);
+        head += consumed;
+        return count;
+    } catch (const ContentDecodingError& error) {
+        throw describeUndecodableBody(easy, error.what());
+    }
+}
+
 size_t RemoteFile::Read(void* buffer, size_t size) {
     Transfer& transfer = *m_transfer;
     if (transfer.easy == nullptr || size == 0) {
@@ -339,21 +388,42 @@ size_t RemoteFile::Read(void* buffer, size_t size) {
     if (transfer.cancelled()) {
         throw InternetError(Kind::Cancelled, "cancelled");
     }
-    if (transfer.available() == 0 && !transfer.done) {
-        transfer.head = transfer.tail = 0;
+    auto* out = static_cast<char*>(buffer);
+    for (;;) {
+        if (transfer.decoder && transfer.decoder->finished()) {
+            return 0;  // anything after the end of the compressed stream is not body
+        }
+        // A decoder may still hold output when no input is left.
+        if (transfer.available() > 0 || transfer.decoder) {
+            const size_t before = transfer.available();
+            const size_t count = transfer.take(out, size);
+            if (count > 0) {
+                return count;
+            }
+            if (transfer.available() > 0 && transfer.available() < before) {
+                continue;  // a header went without output; the body follows
+            }
+            if (transfer.decoder && transfer.decoder->finished()) {
+                return 0;
+            }
+        }
+        if (transfer.done) {
+            if (transfer.result != CURLE_OK) {
+                transfer.fail();
+            }
+            if (transfer.decoder && transfer.decoder->started()) {
+                throw describeShortBody(transfer.easy, "the compressed body ends early");
+            }
+            return 0;
+        }
+        if (transfer.available() == 0) {
+            transfer.head = transfer.tail = 0;
+        }
+        // Counted before resume(), which may hand over the piece libcurl held back: that piece is new.
+        const size_t waiting = transfer.available();
         transfer.resume();
-        transfer.waitFor([&transfer] { return transfer.available() > 0; });
+        transfer.waitFor([&transfer, waiting] { return transfer.available() > waiting; });
     }
-    if (transfer.available() > 0) {
-        const size_t count = std::min(size, transfer.available());
-        std::memcpy(buffer, transfer.received.data() + transfer.head, count);
-        transfer.head += count;
-        return count;
-    }
-    if (transfer.result != CURLE_OK) {
-        transfer.fail();
-    }
-    return 0;
 }
 
 void RemoteFile::Close() {
@@ -366,6 +436,10 @@ long RemoteFile::statusCode() const {
 
 const std::string& RemoteFile::statusText() const {
     return m_transfer->statusText;
+}
+
+const std::string& RemoteFile::contentType() const {
+    return m_transfer->contentType;
 }
 
 std::optional<uint64_t> RemoteFile::contentLength() const {
@@ -398,6 +472,11 @@ std::unique_ptr<RemoteFile> InternetSession::OpenURL(std::u16string_view url) {
     if (transfer->done && transfer->result != CURLE_OK && !transfer->headersDone &&
         transfer->available() == 0) {
         transfer->fail();
+    }
+    try {
+        transfer->decoder = ContentDecoder::forCoding(transfer->contentEncoding);
+    } catch (const ContentDecodingError& error) {
+        throw describeUndecodableBody(transfer->easy, error.what());
     }
     return std::unique_ptr<RemoteFile>(new RemoteFile(std::move(transfer)));
 }

@@ -33,8 +33,9 @@ public:
     RemoteFile& operator=(const RemoteFile&) = delete;
 
     // Copies up to size bytes of the (decoded) body into buffer; 0 at the end of the body. Throws
-    // InternetError when the transfer fails or is cancelled. At most a small, fixed amount of the body is
-    // held in memory, however large it is.
+    // InternetError when the transfer fails or is cancelled, or a compressed body is damaged or cut
+    // short. At most a small, fixed amount of the body is held in memory, however large it is: a
+    // compressed body is decoded only as far as it is read.
     size_t Read(void* buffer, size_t size);
     // Ends the transfer; later reads give 0. The destructor closes too.
     void Close();
@@ -43,6 +44,8 @@ public:
     // 400 or more is no error here: the body of an error page reads like any other.
     long statusCode() const;
     const std::string& statusText() const;
+    // The final response's Content-Type header ("text/html; charset=Shift_JIS"); empty when it sent none.
+    const std::string& contentType() const;
     // The announced length of the body as sent (before any content decoding), when the server gave one.
     std::optional<uint64_t> contentLength() const;
 
@@ -57,7 +60,7 @@ private:
 // Settings shared by the transfers a caller opens: the limits, the caller's cancel flag and the agent
 // text (the program file's name). Proxies come from the environment (http_proxy, https_proxy, no_proxy),
 // the system's configuration on Linux. Only http and https are fetched, redirects included; TLS
-// certificates are always verified; gzip and deflate bodies are decoded.
+// certificates are always verified; gzip and deflate bodies are decoded, and no other coding is accepted.
 class InternetSession {
 public:
     // cancel, when given, must outlive the session and the files it opens; setting it ends their

@@ -56,6 +56,15 @@ InternetError describeStall(CURL* easy, const InternetLimits& limits) {
     return {Kind::TimedOut, "timed out: " + serverOf(easy) + " sent nothing for " + seconds(stall.count())};
 }
 
+InternetError describeUndecodableBody(CURL* easy, const std::string& detail) {
+    return {Kind::Other, "the body from " + serverOf(easy) + " cannot be decoded: " + detail};
+}
+
+InternetError describeShortBody(CURL* easy, const std::string& detail) {
+    return {Kind::ShortBody,
+            "the connection to " + serverOf(easy) + " ended before the whole body arrived: " + detail};
+}
+
 InternetError describeFailure(CURL* easy, CURLcode code, const char* errorText, const std::string& location,
                               const InternetLimits& limits) {
     const std::string detail =
@@ -95,8 +104,7 @@ InternetError describeFailure(CURL* easy, CURLcode code, const char* errorText, 
         case CURLE_SSL_INVALIDCERTSTATUS:
             return {Kind::Certificate, "the certificate of " + serverOf(easy) + " is not trusted: " + detail};
         case CURLE_PARTIAL_FILE:
-            return {Kind::ShortBody, "the connection to " + serverOf(easy) +
-                                         " ended before the whole body arrived: " + detail};
+            return describeShortBody(easy, detail);
         case CURLE_ABORTED_BY_CALLBACK:
             return {Kind::Cancelled, "cancelled"};
         case CURLE_RECV_ERROR:

@@ -17,4 +17,8 @@ InternetError describeFailure(CURL* easy, CURLcode code, const char* errorText, 
 // The error for a connected server that sent nothing for the stall time-out.
 InternetError describeStall(CURL* easy, const InternetLimits& limits);
 
+// The errors for a compressed body that cannot be decoded (detail says why) and for one that ends early.
+InternetError describeUndecodableBody(CURL* easy, const std::string& detail);
+InternetError describeShortBody(CURL* easy, const std::string& detail);
+
 }  // namespace corvelle

@@ -15,8 +15,9 @@
 namespace corvelle {
 namespace {
 
-// What one copy_file_range call asks for; the kernel copies in its own steps, so this only bounds a call.
-constexpr uint64_t KERNEL_COPY_CHUNK_SIZE = uint64_t{1} << 30;
+// What one copy_file_range call asks for; the kernel copies in its own steps, so this only bounds a call,
+// and with it how long a cancel request waits.
+constexpr uint64_t KERNEL_COPY_CHUNK_SIZE = uint64_t{64} << 20;
 // The buffer for copying through user space, where the kernel cannot copy between the two files.
 constexpr size_t COPY_CHUNK_SIZE = size_t{1} << 20;
 
@@ -56,14 +57,14 @@ int openSource(const std::filesystem::path& source, std::string& reason) {
 }  // namespace
 
 uint64_t copyFileContents(int source, const std::filesystem::path& sourcePath, AtomicFile& destination,
-                          uint64_t length) {
+                          uint64_t length, const std::atomic<bool>* cancel) {
     uint64_t copied = 0;
     // The kernel copies without the bytes passing through here, as cp does. Where it cannot (another file
     // system, a special file) or reports an error or an early end, plain reads and writes take over: they
     // tell a read error from a write error, and confirm the end.
     bool kernelCopy = true;
     std::unique_ptr<char[]> buffer;
-    while (copied < length) {
+    while (copied < length && (cancel == nullptr || !cancel->load())) {
         if (kernelCopy) {
             const auto chunk = static_cast<size_t>(std::min(length - copied, KERNEL_COPY_CHUNK_SIZE));
             const ssize_t n =
@@ -95,7 +96,8 @@ uint64_t copyFileContents(int source, const std::filesystem::path& sourcePath, A
     return copied;
 }
 
-Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination) {
+Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                       const std::atomic<bool>* cancel) {
     std::string reason;
     const Descriptor input(openSource(source, reason));
     if (input.get() < 0) {
@@ -115,7 +117,10 @@ Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesyste
     if (::fstat(input.get(), &status) != 0) {
         throw FileError(source, "cannot read the file: " + errnoText(errno));
     }
-    copyFileContents(input.get(), source, *output, static_cast<uint64_t>(status.st_size));
+    copyFileContents(input.get(), source, *output, static_cast<uint64_t>(status.st_size), cancel);
+    if (cancel != nullptr && cancel->load()) {
+        return Result<>::cancelled("cancelled");  // output's temporary file goes with it
+    }
     output->commit();
     return Result<>::done();
 }

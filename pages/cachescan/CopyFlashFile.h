@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,13 +20,16 @@ inline constexpr std::u16string_view WRITE_FILE_FAILURE_MESSAGE = u"create write
 // WRITE_FILE_FAILURE_MESSAGE, and its reason names the file and what went wrong; nothing is shown here.
 // The bytes go to a temporary file that replaces destination only once all of them are written. An error
 // while reading or writing throws FileError, naming the file and the reason, and leaves destination as it
-// was. A source that becomes shorter during the copy ends the copy early.
-Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+// was. A source that becomes shorter during the copy ends the copy early. Setting cancel (from another
+// thread or a signal handler) stops the copy within a fraction of a second: the result is cancelled and
+// destination is left as it was.
+Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+                       const std::atomic<bool>* cancel = nullptr);
 
 // Copies up to length bytes from the open file source, read from its current offset, to destination; stops
-// early where source ends. Returns the number of bytes copied. Throws FileError naming sourcePath when
-// reading fails, or destination's target when writing fails.
+// early where source ends, or when cancel is set. Returns the number of bytes copied. Throws FileError
+// naming sourcePath when reading fails, or destination's target when writing fails.
 uint64_t copyFileContents(int source, const std::filesystem::path& sourcePath, AtomicFile& destination,
-                          uint64_t length);
+                          uint64_t length, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace corvelle

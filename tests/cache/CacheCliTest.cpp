@@ -1,4 +1,8 @@
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,23 @@ TEST_F(CacheCli, PrintsTheRowsFromTheTop) {
                               "x1.SWF\t2\t" + root + "/C/X1/x1.SWF\n" +                    //
                               "c.swf\t1\t" + root + "/C/c.swf\n");
     EXPECT_EQ(result.err, "");
+}
+
+// Names that hold what would break a record are escaped as ls and find escape them; with --null every
+// field ends with a zero byte and is written as it is.
+TEST_F(CacheCli, NamesThatWouldBreakARecordAreEscaped) {
+    const std::string odd = "tab\there new\nline back\\slash bell\a del\x7f \xe9.swf";
+    writeFile(dir / "cache" / "C" / odd, "12");
+    const std::string root = (dir / "cache").string();
+    const std::string escaped = "tab\\there new\\nline back\\\\slash bell\\007 del\\177 \xe9.swf";
+    const auto lines = cli({"cache", root});
+    EXPECT_EQ(lines.exitCode, 0) << lines.err;
+    EXPECT_EQ(lines.out, escaped + "\t2\t" + root + "/C/" + escaped + "\n");
+    for (const char* option : {"-z", "--null"}) {
+        const auto raw = cli({"cache", option, root});
+        EXPECT_EQ(raw.exitCode, 0) << raw.err;
+        EXPECT_EQ(raw.out, odd + '\0' + "2" + '\0' + root + "/C/" + odd + '\0') << option;
+    }
 }
 
 TEST_F(CacheCli, FindsTheCacheFolderThroughTheRegistry) {
@@ -134,9 +155,15 @@ TEST_F(CacheCli, CopiesOrSaysWhatFailed) {
         int exitCode;
         std::string err;
     };
+    fs::create_directories(dir / "into");
     const Case cases[] = {
         {"a new file", dir / "movie.swf", dir / "saved" / "new.swf", 0, ""},
+        // As cp does: into a folder, under the source's name.
+        {"into a folder", dir / "movie.swf", dir / "into", 0, ""},
+        {"into a folder named with a slash", dir / "movie.swf", (dir / "saved").string() + "/", 0, ""},
         {"over a file", dir / "movie.swf", dir / "saved" / "kept.swf", 0, ""},
+        {"a name as long as a folder entry may be", dir / "movie.swf",
+         dir / "saved" / (std::string(251, 'n') + ".swf"), 0, ""},
         {"missing source", dir / "gone.swf", dir / "saved" / "other.swf", 1,
          "corvelle-cli: read file can not open !\ncorvelle-cli: " + (dir / "gone.swf").string() +
              ": No such file or directory\n"},
@@ -151,10 +178,34 @@ TEST_F(CacheCli, CopiesOrSaysWhatFailed) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
         if (c.exitCode == 0) {
-            EXPECT_EQ(readFile(c.destination), "movie bytes");
+            const bool folder = fs::is_directory(c.destination);
+            EXPECT_EQ(readFile(folder ? c.destination / "movie.swf" : c.destination), "movie bytes");
         } else {
             EXPECT_FALSE(fs::exists(c.destination));
         }
+    }
+}
+
+// Ctrl-C, a termination request and the terminal going away during a copy: it stops, its temporary file
+// goes, and the exit status is 128 + the signal's number.
+TEST_F(CacheCli, InterruptedCopyRemovesItsTemporaryFileAndExitsWith128PlusTheSignal) {
+    // Large enough that the copy is still running when the signal comes; sparse, so it takes no room.
+    fs::create_directories(dir / "cache");
+    fs::create_directories(dir / "saved");
+    { std::ofstream(dir / "cache" / "big.swf") << "FWS"; }
+    fs::resize_file(dir / "cache" / "big.swf", uintmax_t{8} << 30);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        test::RunningProcess process({test::programPath("corvelle-cli"), "copy",
+                                      (dir / "cache" / "big.swf").string(),
+                                      (dir / "saved" / "big.swf").string()});
+        ASSERT_TRUE(test::waitForTemporaryFile(dir / "saved", 1)) << "the copy never started";
+        process.signal(signal);
+        const auto result = process.wait(std::chrono::seconds(60));
+        EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+        EXPECT_EQ(result.err,
+                  "corvelle-cli: " + (dir / "saved" / "big.swf").string() + ": not copied: cancelled\n");
+        EXPECT_TRUE(fs::is_empty(dir / "saved"));
     }
 }
 

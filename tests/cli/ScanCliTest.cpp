@@ -1,10 +1,16 @@
 // corvelle-cli scan and save, run as a user runs them, against pages served from loopback.
+#include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/Compression.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Process.h"
 #include "tests/support/RawServer.h"
@@ -89,6 +95,79 @@ TEST(ScanCli, ErrorPagesAreScannedLikeAnyOther) {
     const auto result = cli({"scan", server.url("/gone.html")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, server.url("/lost.swf") + "\n");
+    EXPECT_EQ(result.err, "corvelle-cli: " + server.url("/gone.html") +
+                              ": HTTP 404 Not Found (the error page was scanned)\n");
+}
+
+// A URL holding what would break the list (the tag spans lines, or holds a tab or a backslash) is written
+// escaped on its line, or as it is with --null.
+TEST(ScanCli, UrlsThatWouldBreakTheListAreEscaped) {
+    test::LoopbackServer server;
+    server.http().Get("/page.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<embed src=\"two\nlines.swf\"><embed src=\"tab\there.swf\"><a href=\"back\\slash.swf\">",
+            "text/html");
+    });
+    server.start();
+    const std::string base = server.url("/");
+    const auto lines = cli({"scan", server.url("/page.html")});
+    EXPECT_EQ(lines.exitCode, 0) << lines.err;
+    EXPECT_EQ(lines.out,
+              base + "back\\\\slash.swf\n" + base + "tab\\there.swf\n" + base + "two\\nlines.swf\n");
+    for (const char* option : {"-z", "--null"}) {
+        const auto raw = cli({"scan", option, server.url("/page.html")});
+        EXPECT_EQ(raw.exitCode, 0) << raw.err;
+        EXPECT_EQ(raw.out, base + "back\\slash.swf" + '\0' + base + "tab\there.swf" + '\0' + base +
+                               "two\nlines.swf" + '\0')
+            << option;
+    }
+}
+
+// A page of 2 MB that decodes to 2 GiB: every scan lists the movie at its start. (FetchPage's test holds
+// the memory this takes to a bound; a child's peak memory here would include the test's own, which it
+// inherits when it is started.)
+TEST(ScanCli, CompressionBombIsScannedEveryTime) {
+    const std::string prefix = "<embed src=\"bomb.swf\" width=\"1\">";
+    const std::string bomb = test::compressionBomb(prefix, uint64_t{2} << 30, test::Coding::Gzip);
+    test::RawServer server([&bomb](test::RawConnection& connection) {
+        connection.send(test::httpResponse(200, bomb, "Content-Encoding: gzip\r\n"));
+    });
+    for (int round = 0; round < 6; ++round) {
+        const auto result = cli({"scan", server.url("/bomb.html")});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, server.url("/bomb.swf") + "\n");
+    }
+}
+
+TEST(ScanCli, NamesAreReadInThePagesCharacterSet) {
+    const std::string game = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // ゲーム in UTF-8
+    const std::string gameShiftJis = "\x83\x51\x81\x5B\x83\x80";
+    struct Case {
+        const char* path;
+        std::string contentType;
+        std::string body;
+        std::string name;  // in UTF-8
+    };
+    const std::vector<Case> cases = {
+        {"/header.html", "text/html; charset=Shift_JIS", "<embed src=\"" + gameShiftJis + ".swf\">", game},
+        {"/meta.html", "text/html", "<meta charset=\"Shift_JIS\"><embed src=\"" + gameShiftJis + ".swf\">",
+         game},
+        {"/euc-jp.html", "text/html; charset=EUC-JP", "<embed src=\"\xA5\xB2\xA1\xBC\xA5\xE0.swf\">", game},
+        {"/header-first.html", "text/html; charset=GBK",
+         "<meta charset=\"Shift_JIS\"><embed src=\"\xD3\xCE\xCF\xB7.swf\">", "\xE6\xB8\xB8\xE6\x88\x8F"},
+    };
+    test::LoopbackServer server;
+    for (const Case& c : cases) {
+        server.http().Get(c.path, [&c](const httplib::Request&, httplib::Response& response) {
+            response.set_content(c.body, c.contentType);
+        });
+    }
+    server.start();
+    for (const Case& c : cases) {
+        const auto result = cli({"scan", server.url(c.path)});
+        EXPECT_EQ(result.exitCode, 0) << c.path << ": " << result.err;
+        EXPECT_EQ(result.out, server.url("/" + c.name + ".swf") + "\n") << c.path;
+    }
 }
 
 // Pages cut by the buffer and pages holding a zero byte: the scan sees only what comes before.
@@ -225,10 +304,19 @@ TEST_F(SaveCli, DroppedMovieLeavesTheExistingFileAndNoTemporary) {
     EXPECT_NE(result.err.find("big.swf: not saved after"), std::string::npos) << result.err;
 }
 
+// A folder to save into that is not there, or is a file, cannot take the movies (73, as sysexits' "cannot
+// create"); a page that cannot be fetched is another matter (2).
 TEST_F(SaveCli, UnusableFolderOrPageStopsBeforeAnyDownload) {
-    auto missing = cli({"save", server.url("/good.html"), (folder / "nowhere").string()});
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_NE(missing.err.find("no such folder"), std::string::npos) << missing.err;
+    writeFile(folder / "file", "a file");
+    for (const auto& [name, problem] :
+         {std::pair{"nowhere", "no such folder"}, std::pair{"file", "is not a folder"}}) {
+        const std::string target = (folder / name).string();
+        const auto result = cli({"save", server.url("/good.html"), target});
+        EXPECT_EQ(result.exitCode, 73);
+        EXPECT_EQ(result.err, "corvelle-cli: " + target + ": " + problem + "\n");
+    }
+    EXPECT_EQ(test::namesIn(folder.path()), std::set<std::string>{"file"});
+    fs::remove(folder / "file");
 
     auto refused =
         cli({"save", "127.0.0.1:" + std::to_string(test::unusedLoopbackPort()), folder.path().string()});
@@ -236,9 +324,60 @@ TEST_F(SaveCli, UnusableFolderOrPageStopsBeforeAnyDownload) {
     EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
+TEST(SaveCliNames, AMovieNameAsLongAsAFolderEntryMayBeIsSaved) {
+    const std::string name = std::string(251, 'n') + ".swf";
+    test::LoopbackServer server;
+    server.http().Get("/page.html", [&name](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<embed src=\"" + name + "\" width=\"1\">", "text/html");
+    });
+    server.http().Get("/" + name, [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("long movie", "application/x-shockwave-flash");
+    });
+    server.start();
+    test::TempDir folder;
+    const auto result = cli({"save", server.url("/page.html"), folder.path().string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readFile(folder / name), "long movie");
+    EXPECT_EQ(test::namesIn(folder.path()), std::set<std::string>{name});
+}
+
+// Ctrl-C, a termination request and the terminal going away during a download: the transfer ends, its
+// temporary file goes, the movie already there stays, and the exit status is 128 + the signal's number.
+TEST(SaveCliInterrupted, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal) {
+    test::RawServer server([](test::RawConnection& connection) {
+        if (connection.target() == "/page.html") {
+            connection.send(test::httpResponse(200, "<embed src=\"slow.swf\" width=\"1\">"));
+            return;
+        }
+        connection.send("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n" + std::string(65536, 'x'));
+        while (connection.idle(std::chrono::milliseconds(50))) {
+        }
+    });
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        test::TempDir folder;
+        writeFile(folder / "slow.swf", "the old movie");
+        test::RunningProcess process(
+            {programPath("corvelle-cli"), "save", server.url("/page.html"), folder.path().string()},
+            {"no_proxy=127.0.0.1", "NO_PROXY=127.0.0.1"});
+        ASSERT_TRUE(test::waitForTemporaryFile(folder.path(), 0)) << "the download never started";
+        process.signal(signal);
+        const auto result = process.wait(std::chrono::seconds(20));
+        EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+        EXPECT_EQ(test::namesIn(folder.path()), std::set<std::string>{"slow.swf"});
+        EXPECT_EQ(readFile(folder / "slow.swf"), "the old movie");
+    }
+}
+
 TEST(CliUsage, WrongCommandLinesAreUsageErrors) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {"scan"}, {"scan", "a", "b"}, {"save", "a"}, {"frobnicate"}}) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                      {"scan"},
+                                                      {"scan", "a", "b"},
+                                                      {"save", "a"},
+                                                      {"frobnicate"},
+                                                      {"scan", "-x", "a"},
+                                                      {"scan", "--nul", "a"},
+                                                      {"save", "-z", "a", "b"}}) {
         const auto result = cli(arguments);
         EXPECT_EQ(result.exitCode, 64) << result.err;
         EXPECT_NE(result.err.find("corvelle-cli --help"), std::string::npos) << result.err;

@@ -169,6 +169,63 @@ INSTANTIATE_TEST_SUITE_P(
             "parent_steps_above_root", R"(<embed src="../../../x.swf">)", {u"http://example.com/x.swf"}}),
     [](const auto& testCase) { return testCase.param.name; });
 
+// A page in a legacy character set: each movie name comes out as a reader of the page sees it, in the set
+// the page declares, and by the old rule (UTF-8, else Windows-1252) where that set does not fit.
+struct CharsetCase {
+    const char* name;
+    std::string charset;
+    std::string page;
+    Urls urls;
+};
+
+class PagesInCharsets : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(PagesInCharsets, GiveTheNamesTheirReadersSee) {
+    const CharsetCase& c = GetParam();
+    FlashUrlSet set;
+    ScanPage(PAGE, c.page, c.charset, set);
+    EXPECT_EQ(set.snapshot(), c.urls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PagesInCharsets,
+    ::testing::Values(
+        // ゲーム (game); 表示 (show), whose first trail byte is "\" (0x5C) in Shift_JIS.
+        CharsetCase{"shift_jis",
+                    "Shift_JIS",
+                    "<embed src=\"\x83\x51\x81\x5B\x83\x80.swf\"><embed src='\x95\x5C\x8E\xA6/~a.swf'>",
+                    {u"http://example.com/games/\u30B2\u30FC\u30E0.swf",
+                     u"http://example.com/games/\u8868\u793A/~a.swf"}},
+        CharsetCase{"euc_jp",
+                    "EUC-JP",
+                    "<embed src=\"\xA5\xB2\xA1\xBC\xA5\xE0.swf\">",
+                    {u"http://example.com/games/\u30B2\u30FC\u30E0.swf"}},
+        // 游戏 (game), declared as GB2312 and read as GBK, as browsers do.
+        CharsetCase{"gb2312",
+                    "gb2312",
+                    "<embed src=\"\xD3\xCE\xCF\xB7.swf\">",
+                    {u"http://example.com/games/\u6E38\u620F.swf"}},
+        CharsetCase{"gbk",
+                    "GBK",
+                    "<param name=movie value=\"/flash/\xD3\xCE\xCF\xB7.swf\">",
+                    {u"http://example.com/flash/\u6E38\u620F.swf"}},
+        // A page that says UTF-8 but holds GBK: that candidate is widened by the old rule.
+        CharsetCase{"declared_set_does_not_fit",
+                    "utf-8",
+                    "<embed src=\"\xD3\xCE.swf\">",
+                    {u"http://example.com/games/\u00D3\u00CE.swf"}},
+        CharsetCase{"unknown_set",
+                    "x-no-such-set",
+                    "<embed src=\"\xE6\xB8\xB8.swf\">",
+                    {u"http://example.com/games/\u6E38.swf"}},
+        CharsetCase{
+            "no_set", "", "<embed src=\"\xD3\xCE.swf\">", {u"http://example.com/games/\u00D3\u00CE.swf"}}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+TEST(ScanPage, WithoutACharsetKeepsTheOldRule) {
+    EXPECT_EQ(scan("<embed src=\"\x83\x51.swf\">"), Urls{u"http://example.com/games/\u0192Q.swf"});
+}
+
 TEST(ScanPage, FillsTheSharedSet) {
     FoundFlashSet.replace({u"http://example.com/stale.swf"});
     ScanPage(PAGE, R"(<embed src="new.swf">)");

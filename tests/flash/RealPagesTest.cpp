@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "flash/FindFlash.h"
 #include "flash/HtmlScanner.h"
+#include "platform/Charset.h"
 #include "platform/Text.h"
 #include "tests/support/TestData.h"
 
@@ -87,8 +89,10 @@ TEST_P(RealPages, ScanToTheExpectedList) {
     std::memcpy(finder.buffer(), bytes.data(), length);
     finder.buffer()[length] = '\0';
 
+    // In the character set the page declares, as a page served without one in its Content-Type is read.
     FlashUrlSet found;
-    ScanPage(ansiToWide(e.placement.addressPrefix + e.page), finder.pageText(), found);
+    ScanPage(ansiToWide(e.placement.addressPrefix + e.page), finder.pageText(),
+             pageCharset({}, finder.pageText()), found);
     std::vector<std::string> urls;
     for (const auto& url : found.snapshot()) {
         urls.push_back(wideToUtf8(url));
@@ -118,6 +122,39 @@ TEST(RealPagesList, EveryPageHasItsExpectedLists) {
         }
     }
     EXPECT_GT(pages, 0u);
+}
+
+// The character sets the pages declare, as NOTES.tsv lists them (found there by a pattern, not by reading
+// the tags). Among them are GBK, Shift_JIS and EUC-JP pages, and pages whose bytes are not in the set they
+// declare; the expected lists show their movies as the scan reads them in the declared set.
+TEST(RealPagesList, DeclaredCharsetsAreFound) {
+    CORVELLE_REQUIRE_SHARED_TESTDATA();
+    const fs::path pages = test::sharedTestData() / "pages";
+    // Where the pattern took what is not a page's declaration: a script's charset attribute, or a
+    // server-side page directive (<%@ page contentType=...%>), which only the server reads.
+    const std::map<std::string, std::string> corrected = {
+        {"031_cn-jsp-commented-embed.html", ""},
+        {"048_wayback-portfolio.html", "ISO-8859-1"},
+        {"061_cn-oa-jsp-upper-value-first.html", ""},
+    };
+    size_t checked = 0;
+    for (const std::string& line : lines(readFile(pages / "NOTES.tsv"))) {
+        std::vector<std::string> fields;
+        for (size_t start = 0, tab = 0; tab != std::string::npos; start = tab + 1) {
+            tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        }
+        if (fields.size() < 4 || fields[0] == "file") {
+            continue;
+        }
+        const auto correction = corrected.find(fields[0]);
+        const std::string expected = correction != corrected.end() ? correction->second
+                                     : fields[3] == "-"            ? ""
+                                                                   : fields[3];
+        EXPECT_EQ(declaredCharset(readFile(pages / fields[0])), expected) << fields[0];
+        ++checked;
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace

@@ -60,14 +60,45 @@ INSTANTIATE_TEST_SUITE_P(
                     u"http://example.com/show.php?dir=/a.swf", u"http://example.com/show.php?dir=/a.swf"},
         ResolveCase{"root_relative_from_deep_page", GAMES, u"/a.swf", u"http://example.com/a.swf",
                     u"http://example.com/a.swf"},
-        // A colon anywhere makes a reference absolute, whatever it really is.
-        ResolveCase{"colon_in_query", GAMES, u"m.swf?t=10:30", u"m.swf?t=10:30", u"m.swf?t=10:30"},
+        // Only a reference that begins with a scheme is absolute; a colon further on is part of a path.
+        ResolveCase{"colon_in_query", GAMES, u"m.swf?t=10:30", u"http://example.com/games/m.swf?t=10:30",
+                    u"http://example.com/games/m.swf?t=10:30"},
         ResolveCase{"javascript_kept", GAMES, u"javascript:load('x.swf')", u"javascript:load('x.swf')",
                     u"javascript:load('x.swf')"},
-        // Protocol-relative references are taken as root-relative.
-        ResolveCase{"protocol_relative", GAMES, u"//cdn.example.net/a.swf",
-                    u"http://example.com//cdn.example.net/a.swf",
-                    u"http://example.com//cdn.example.net/a.swf"},
+        ResolveCase{"scheme_with_digits_and_signs", GAMES, u"a1+b-c.d:x.swf", u"a1+b-c.d:x.swf",
+                    u"a1+b-c.d:x.swf"},
+        ResolveCase{"archived_address", u"http://web.archive.org/web/2009/http://example.com/",
+                    u"/web/2009/http://example.com/a.swf",
+                    u"http://web.archive.org/web/2009/http://example.com/a.swf",
+                    u"http://web.archive.org/web/2009/http://example.com/a.swf"},
+        ResolveCase{"address_in_query", GAMES, u"player.swf?file=http://example.net/v.swf",
+                    u"http://example.com/games/player.swf?file=http://example.net/v.swf",
+                    u"http://example.com/games/player.swf?file=http://example.net/v.swf"},
+        ResolveCase{"digit_first_is_no_scheme", GAMES, u"1a:x.swf", u"http://example.com/games/1a:x.swf",
+                    u"http://example.com/games/1a:x.swf"},
+        // A reference that begins with "//" names its own host and takes the page's scheme.
+        ResolveCase{"protocol_relative", GAMES, u"//cdn.example.net/a.swf", u"http://cdn.example.net/a.swf",
+                    u"http://cdn.example.net/a.swf"},
+        ResolveCase{"protocol_relative_https", u"https://example.com/a/b.html", u"//cdn.example.net/a.swf",
+                    u"https://cdn.example.net/a.swf", u"https://cdn.example.net/a.swf"},
+        ResolveCase{"protocol_relative_with_port", GAMES, u"//cdn.example.net:8080/a.swf",
+                    u"http://cdn.example.net:8080/a.swf", u"http://cdn.example.net:8080/a.swf"},
+        ResolveCase{"protocol_relative_parent_step", GAMES, u"//cdn.example.net/a/../b.swf",
+                    u"http://cdn.example.net/a/../b.swf", u"http://cdn.example.net/b.swf"},
+        ResolveCase{"protocol_relative_page_without_scheme", u"example.com/a/b.html", u"//cdn/a.swf",
+                    u"example.com//cdn/a.swf", u"example.com//cdn/a.swf"},
+        // Two dots inside a name are no parent step.
+        ResolveCase{"dots_inside_a_name", GAMES, u"release..final.swf",
+                    u"http://example.com/games/release..final.swf",
+                    u"http://example.com/games/release..final.swf"},
+        ResolveCase{"dots_starting_a_name", GAMES, u"..swf", u"http://example.com/games/..swf",
+                    u"http://example.com/games/..swf"},
+        ResolveCase{"dots_ending_a_folder", GAMES, u"v2../x.swf", u"http://example.com/games/v2../x.swf",
+                    u"http://example.com/games/v2../x.swf"},
+        ResolveCase{"name_with_dots_then_parent", GAMES, u"a..b/../x.swf",
+                    u"http://example.com/games/a..b/../x.swf", u"http://example.com/games/x.swf"},
+        ResolveCase{"parent_then_name_with_dots", GAMES, u"../..x/y.swf",
+                    u"http://example.com/games/../..x/y.swf", u"http://example.com/..x/y.swf"},
         // Climbing stops at the site root instead of eating into the host or the scheme.
         ResolveCase{"parent_step_at_root", u"http://example.com/index.html", u"../x.swf",
                     u"http://example.com/../x.swf", u"http://example.com/x.swf"},
@@ -144,8 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"removes_end_of_parent_step", u"http://e.com/a/b/../c/./d.swf",
                                u"http://e.com/a/b/.c/./d.swf"},
                       TextCase{"only_first_dot_step", u"http://e.com/./a/./b.swf", u"http://e.com/a/./b.swf"},
-                      // Two dots in a file name count as a parent step: only the dots are compared.
-                      TextCase{"dots_in_a_name", u"http://e.com/a/x..swf", u"http://e.com/a/wf"}),
+                      // Two dots inside a name are no parent step.
+                      TextCase{"dots_in_a_name", u"http://e.com/a/x..swf", u"http://e.com/a/x..swf"},
+                      TextCase{"dot_step_then_dots_in_a_name", u"http://e.com/a/./b..c/x.swf",
+                               u"http://e.com/a/b..c/x.swf"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 struct ClimbCase {
@@ -171,9 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                   u"http://e.com/" + repeated(u"d/", 6) + u"../../x.swf"},
         ClimbCase{"thirteen_steps", DEEP, repeated(u"../", 13) + u"x.swf",
                   u"http://e.com/" + repeated(u"d/", 7) + u"x.swf"},
-        // Between two steps any character passes for the "/".
-        ClimbCase{"separator_not_compared", u"http://e.com/a/b/c/", u"..x..y/z.swf",
-                  u"http://e.com/a//z.swf"},
+        // A step is ".." followed by "/" or the end; two dots before anything else end the steps.
+        ClimbCase{"dots_before_a_name_are_no_step", u"http://e.com/a/b/c/", u"..x..y/z.swf",
+                  u"http://e.com/a/b/c/..x..y/z.swf"},
+        ClimbCase{"steps_end_at_dots_before_a_name", u"http://e.com/a/b/c/", u"../..x/z.swf",
+                  u"http://e.com/a/b/..x/z.swf"},
         ClimbCase{"remainder_only_steps", u"http://e.com/a/", u"..", u"http://e.com/"},
         // No leading step: nothing is climbed and nothing removed.
         ClimbCase{"no_step", u"http://e.com/a/", u"b/../c.swf", u"http://e.com/a/b/../c.swf"},

@@ -1,6 +1,6 @@
 // Any page address and reference (the input split at its first newline, both widened as page text is).
-// Nothing may crash, and a relative reference against an address with a plain host must stay on that
-// host: no climb ever goes above the site root.
+// Nothing may crash, and a reference that names no host of its own (no scheme, no "//") against an
+// address with a plain host must stay on that host: no climb ever goes above the site root.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +34,23 @@ bool plainHost(std::u16string_view address, std::u16string& root) {
     return true;
 }
 
+// A reference that names its own host: it begins with a scheme ("x:") or with "//".
+bool namesAHost(std::u16string_view reference) {
+    if (reference.substr(0, 2) == u"//") {
+        return true;
+    }
+    for (size_t i = 0; i < reference.size() && reference[i] < 0x80; ++i) {
+        const int c = static_cast<int>(reference[i]);
+        if (c == ':') {
+            return i > 0;
+        }
+        if (!std::isalpha(c) && (i == 0 || (!std::isdigit(c) && c != '+' && c != '-' && c != '.'))) {
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     corvelle::ResolveDotDot(reference);
 
     std::u16string root;
-    if (reference.find(u':') == std::u16string::npos && plainHost(address, root) &&
-        url.compare(0, root.size(), root) != 0) {
+    if (!namesAHost(reference) && plainHost(address, root) && url.compare(0, root.size(), root) != 0) {
         std::abort();
     }
     return 0;

@@ -1,6 +1,14 @@
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
@@ -78,16 +86,82 @@ TEST(AtomicFile, FailedWriteRemovesTheTemporaryAndKeepsTheTarget) {
     EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
-TEST(AtomicFile, NewFileGetsTheUsualPermissions) {
+// The umask as the kernel holds it, read without changing it.
+mode_t currentUmask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
+    }
+    ADD_FAILURE() << "no Umask line in /proc/self/status";
+    return 0;
+}
+
+// Files made on several threads at once get 0666 less the umask, and the umask itself never moves:
+// another thread must never see it changed, not even for a moment.
+TEST(AtomicFile, NewFilesGetTheUmaskAndLeaveItAloneOnEveryThread) {
+    constexpr int THREADS = 4;
+    constexpr int FILES_PER_THREAD = 300;
+    const mode_t saved = ::umask(022);
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{0}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        ::umask(mask);
+        TempDir dir;
+        std::atomic<int> running{THREADS};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < THREADS; ++t) {
+            threads.emplace_back([&dir, &running, t] {
+                for (int i = 0; i < FILES_PER_THREAD; ++i) {
+                    AtomicFile file(dir / (std::to_string(t) + "-" + std::to_string(i) + ".swf"));
+                    file.commit();
+                }
+                --running;
+            });
+        }
+        std::set<mode_t> seen;
+        while (running > 0) {
+            seen.insert(currentUmask());
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(seen, std::set<mode_t>{mask});
+        EXPECT_EQ(currentUmask(), mask);
+        std::map<mode_t, int> modes;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            ++modes[static_cast<mode_t>(entry.status().permissions())];
+        }
+        EXPECT_EQ(modes, (std::map<mode_t, int>{{0666 & ~mask, THREADS * FILES_PER_THREAD}}));
+    }
+    ::umask(saved);
+}
+
+// A target name as long as a folder entry may be still leaves room for the temporary file, whose name is
+// short and of its own; one byte more is refused before anything is written.
+TEST(AtomicFile, TargetNamesUpToTheFileSystemsLimitAreSaved) {
     TempDir dir;
-    const mode_t previous = ::umask(022);
+    const std::string longest = std::string(251, 'n') + ".swf";
     {
-        AtomicFile file(dir / "a.swf");
+        AtomicFile file(dir / longest);
+        const std::string temporary = file.temporaryPath().filename().string();
+        EXPECT_EQ(file.temporaryPath().parent_path(), dir.path());
+        EXPECT_EQ(temporary.size(), 21u) << temporary;
+        EXPECT_EQ(temporary.rfind(".corvelle-", 0), 0u) << temporary;
+        file.write("movie", 5);
         file.commit();
     }
-    ::umask(previous);
-    EXPECT_EQ(fs::status(dir / "a.swf").permissions(), fs::perms::owner_read | fs::perms::owner_write |
-                                                           fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(readFile(dir / longest), "movie");
+    EXPECT_EQ(filesIn(dir.path()), 1u);
+
+    try {
+        AtomicFile file(dir / ("n" + longest));
+        FAIL() << "no error for a name of 256 bytes";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.path(), dir / ("n" + longest));
+        EXPECT_EQ(error.reason(), "cannot create the file: File name too long");
+    }
+    EXPECT_EQ(filesIn(dir.path()), 1u);
 }
 
 }  // namespace

@@ -47,14 +47,19 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-ProcessResult runProcess(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& extraEnvironment,
-                         std::chrono::milliseconds timeout) {
-    ProcessResult result;
+RunningProcess::RunningProcess(const std::vector<std::string>& argv,
+                               const std::vector<std::string>& extraEnvironment) {
     int outPipe[2];
     int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-        return result;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0) {
+        m_startError = "cannot make a pipe";
+        return;
+    }
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        m_startError = "cannot make a pipe";
+        return;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -66,20 +71,44 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
     std::vector<std::string> environment = mergedEnvironment(extraEnvironment);
     auto argp = pointers(arguments);
     auto envp = pointers(environment);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+    const int spawned = ::posix_spawn(&m_pid, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    m_out = outPipe[0];
+    m_err = errPipe[0];
     if (spawned != 0) {
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        result.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
+        m_pid = -1;
+        m_startError = std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
+    }
+}
+
+RunningProcess::~RunningProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    for (const int fd : {m_out, m_err}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void RunningProcess::signal(int number) const {
+    if (m_pid > 0) {
+        ::kill(m_pid, number);
+    }
+}
+
+ProcessResult RunningProcess::wait(std::chrono::milliseconds timeout) {
+    ProcessResult result;
+    if (m_pid <= 0) {
+        result.err = m_startError;
         return result;
     }
-
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     char buffer[65536];
@@ -88,7 +117,7 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.timedOut = true;
-            ::kill(pid, SIGKILL);
+            ::kill(m_pid, SIGKILL);
             break;
         }
         if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
@@ -112,12 +141,22 @@ ProcessResult runProcess(const std::vector<std::string>& argv,
             ::close(fd.fd);
         }
     }
+    m_out = m_err = -1;
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
     if (!result.timedOut && WIFEXITED(status)) {
         result.exitCode = WEXITSTATUS(status);
+    } else if (!result.timedOut && WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& extraEnvironment,
+                         std::chrono::milliseconds timeout) {
+    return RunningProcess(argv, extraEnvironment).wait(timeout);
 }
 
 std::string programPath(const std::string& name) {

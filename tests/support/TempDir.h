@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -28,5 +29,9 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes);
 std::string readFile(const std::filesystem::path& file);
 // The names of the entries in a folder.
 std::set<std::string> namesIn(const std::filesystem::path& folder);
+
+// Waits up to 20 seconds for the hidden temporary file of a save or a copy, holding at least size bytes,
+// to be in folder; false when none came.
+bool waitForTemporaryFile(const std::filesystem::path& folder, uintmax_t size);
 
 }  // namespace corvelle::test

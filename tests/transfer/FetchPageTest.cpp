@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,14 @@ std::vector<BodyCase> bodyCases() {
         {"Gzip", {httpResponse(200, gzipHtml, "Content-Encoding: gzip\r\n")}, html, 200},
         {"Deflate",
          {httpResponse(200, compressed(html, Coding::Deflate), "Content-Encoding: deflate\r\n")},
+         html,
+         200},
+        {"DeflateWithoutItsHeader",
+         {httpResponse(200, compressed(html, Coding::RawDeflate), "Content-Encoding: deflate\r\n")},
+         html,
+         200},
+        {"XGzipAndIdentity",
+         {httpResponse(200, gzipHtml, "Content-Encoding: identity, X-Gzip\r\n")},
          html,
          200},
         {"ChunkedGzip",
@@ -218,6 +227,100 @@ TEST_P(ReadFailures, PassToTheCallerWithThePartReceivedKept) {
 
 INSTANTIATE_TEST_SUITE_P(Transfer, ReadFailures, ::testing::ValuesIn(READ_FAILURES),
                          [](const auto& test) { return test.param.name; });
+
+// The charset the final response's Content-Type names, for reading the page; a redirect's does not count.
+TEST(FetchPage, TellsTheCharsetTheResponseNames) {
+    RawServer server([](RawConnection& connection) {
+        if (connection.target() == "/moved.html") {
+            connection.send(
+                httpResponse(302, "", "Location: /page.html\r\nContent-Type: text/html; charset=gbk\r\n"));
+        } else if (connection.target() == "/page.html") {
+            connection.send(httpResponse(200, "<p>", "Content-Type: text/html; Charset=\"Shift_JIS\"\r\n"));
+        } else {
+            connection.send(httpResponse(200, "<p>", "Content-Type: text/html\r\n"));
+        }
+    });
+    for (const auto& [path, charset] :
+         {std::pair{"/moved.html", "Shift_JIS"}, std::pair{"/plain.html", ""}}) {
+        CFindFlash finder;
+        const TransferResult fetch = FetchPage(finder, wide(server.url(path)));
+        ASSERT_TRUE(fetch.ok()) << fetch.reason;
+        EXPECT_EQ(fetch.value.charset, charset) << path;
+    }
+}
+
+// A compressed page that cannot be decoded is an error, not a page: damaged, cut short, or in a coding
+// that was not asked for.
+TEST(FetchPage, CompressedBodiesThatCannotBeDecodedAreErrors) {
+    const std::string gzipHtml = compressed(someHtml(64 * 1024), Coding::Gzip);
+    std::string damaged = gzipHtml;
+    for (size_t i = 100; i < 200; ++i) {
+        damaged[i] = static_cast<char>(~damaged[i]);
+    }
+    struct Case {
+        const char* label;
+        std::string response;
+        bool failsToOpen;
+        InternetError::Kind kind;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"damaged", httpResponse(200, damaged, "Content-Encoding: gzip\r\n"), false,
+         InternetError::Kind::Other, "cannot be decoded: "},
+        {"cut short",
+         httpResponse(200, gzipHtml.substr(0, gzipHtml.size() / 2), "Content-Encoding: gzip\r\n"), false,
+         InternetError::Kind::ShortBody,
+         "ended before the whole body arrived: the compressed body ends early"},
+        {"a coding not asked for", httpResponse(200, gzipHtml, "Content-Encoding: br\r\n"), true,
+         InternetError::Kind::Other, "cannot be decoded: it is in the coding \"br\", which is not supported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RawServer server([&c](RawConnection& connection) { connection.send(c.response); });
+        CFindFlash finder;
+        try {
+            const TransferResult fetch = FetchPage(finder, wide(server.url("/page.html")));
+            EXPECT_TRUE(c.failsToOpen) << "no error";
+            EXPECT_FALSE(fetch.ok());
+            EXPECT_EQ(fetch.value.internetError, c.kind);
+            EXPECT_NE(fetch.reason.find(c.reason), std::string::npos) << fetch.reason;
+        } catch (const InternetError& error) {
+            EXPECT_FALSE(c.failsToOpen) << error.what();
+            EXPECT_EQ(error.kind(), c.kind) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("127.0.0.1:" + std::to_string(server.port())),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+// A page of 2 MB that decodes to 2 GiB is cut at the buffer like any long page, and decoding stops
+// there: the transfer holds a few megabytes at most, every time.
+TEST(FetchPage, CompressionBombIsCutAtTheBufferInAFewMegabytes) {
+    constexpr uint64_t DECODED = uint64_t{2} << 30;
+    constexpr uint64_t MEMORY_BOUND = 8 << 20;
+    const std::string prefix = "<embed src=\"bomb.swf\" width=\"1\">";
+    for (const auto& [coding, name] :
+         {std::pair{Coding::Gzip, "gzip"}, std::pair{Coding::Deflate, "deflate"}}) {
+        SCOPED_TRACE(name);
+        const std::string response = httpResponse(200, test::compressionBomb(prefix, DECODED, coding),
+                                                  "Content-Encoding: " + std::string(name) + "\r\n");
+        RawServer server([&response](RawConnection& connection) { connection.send(response); });
+        for (int round = 0; round < 3; ++round) {
+            CFindFlash finder;
+            test::resetPeakMemory();
+            const uint64_t before = test::peakMemory();
+            const TransferResult fetch = FetchPage(finder, wide(server.url("/bomb.html")));
+            const uint64_t growth = test::peakMemory() - before;
+            ASSERT_TRUE(fetch.ok()) << fetch.reason;
+            EXPECT_TRUE(fetch.value.cut);
+            EXPECT_EQ(fetch.value.bytes, PAGE_BUFFER_SIZE - 1);
+            EXPECT_EQ(finder.pageText(), prefix + std::string(PAGE_BUFFER_SIZE - 1 - prefix.size(), ' '));
+            EXPECT_LT(growth, MEMORY_BOUND) << "round " << round;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace corvelle

@@ -330,6 +330,43 @@ TEST(RemoteFile, SlowReaderIsNotTakenForAStalledServer) {
     EXPECT_TRUE(test::sameBytes(body, large));
 }
 
+// Bytes that arrived before a server stalls are all read before the stall is reported, also those the
+// transfer held back while the reader was slow, plain or compressed.
+TEST(RemoteFile, EverythingThatArrivedIsReadBeforeAStallIsReported) {
+    const std::string sent = test::patternBytes(2 * 1024 * 1024, 12);
+    for (const bool gzip : {false, true}) {
+        SCOPED_TRACE(gzip ? "gzip" : "plain");
+        const std::string body = gzip ? test::compressed(sent, test::Coding::Gzip) : sent;
+        RawServer server([&](RawConnection& connection) {
+            connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size() + 1000) +
+                            (gzip ? "\r\nContent-Encoding: gzip" : "") + "\r\n\r\n" + body);
+            connection.idle(60s);
+        });
+        InternetLimits limits;
+        limits.stallTimeout = 1s;
+        InternetSession session(limits);
+        const std::unique_ptr<RemoteFile> file = session.OpenURL(wide(server.url("/movie.swf")));
+        ASSERT_NE(file, nullptr);
+        std::string received(sent.size(), '\0');
+        size_t got = file->Read(received.data(), 4096);
+        // Long enough for everything to arrive and the transfer to pause with a piece held back.
+        std::this_thread::sleep_for(500ms);
+        try {
+            while (size_t count =
+                       file->Read(received.data() + got, std::min<size_t>(4096, sent.size() - got))) {
+                got += count;
+                if (got == sent.size()) {
+                    break;
+                }
+            }
+        } catch (const InternetError& error) {
+            ADD_FAILURE() << "after " << got << " bytes: " << error.what();
+        }
+        EXPECT_EQ(got, sent.size());
+        server.stop();
+    }
+}
+
 struct CancelCase {
     std::string name;
     // What the server does; a null handler stands for a port whose connections never complete.

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/Compression.h"
 
 namespace httplib {
 class SSLServer;
@@ -33,8 +36,9 @@ std::string patternBytes(size_t size, unsigned seed = 1);
 std::string chunk(std::string_view bytes);
 std::string chunkedBody(std::initializer_list<std::string_view> chunks);
 
-enum class Coding { Gzip, Deflate };
-std::string compressed(std::string_view bytes, Coding coding);
+// The process's peak resident memory in bytes since the last resetPeakMemory() (VmHWM).
+uint64_t peakMemory();
+void resetPeakMemory();
 
 // Seconds since construction.
 class Stopwatch {

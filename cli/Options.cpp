@@ -1,0 +1,46 @@
+#include "cli/Options.h"
+
+#include <algorithm>
+
+namespace corvelle::cli {
+
+bool Arguments::has(std::string_view longName) const {
+    return std::find(options.begin(), options.end(), longName) != options.end();
+}
+
+std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
+                                          std::span<const Option> accepted, Arguments& parsed) {
+    auto take = [&parsed](const Option& option) {
+        if (!parsed.has(option.longName)) {
+            parsed.options.push_back(option.longName);
+        }
+    };
+    bool optionsEnded = false;
+    for (const std::string& argument : raw) {
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            parsed.operands.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument[1] == '-') {
+            const std::string_view name = std::string_view(argument).substr(2);
+            const auto option = std::find_if(accepted.begin(), accepted.end(),
+                                             [name](const Option& o) { return o.longName == name; });
+            if (option == accepted.end()) {
+                return "unknown option '" + argument + "'";
+            }
+            take(*option);
+        } else {
+            for (const char letter : std::string_view(argument).substr(1)) {
+                const auto option = std::find_if(accepted.begin(), accepted.end(),
+                                                 [letter](const Option& o) { return o.shortName == letter; });
+                if (option == accepted.end()) {
+                    return std::string("unknown option '-") + letter + "'";
+                }
+                take(*option);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace corvelle::cli

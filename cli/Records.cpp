@@ -1,0 +1,68 @@
+#include "cli/Records.h"
+
+namespace corvelle::cli {
+
+namespace {
+
+constexpr size_t FLUSH_SIZE = 65536;
+
+}  // namespace
+
+std::string escapeField(std::string_view field) {
+    std::string out;
+    out.reserve(field.size());
+    for (const char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7F) {
+                    out += '\\';
+                    out += static_cast<char>('0' + (byte >> 6));
+                    out += static_cast<char>('0' + ((byte >> 3) & 7));
+                    out += static_cast<char>('0' + (byte & 7));
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+RecordPrinter::RecordPrinter(RecordFormat format, std::FILE* stream) : m_format(format), m_stream(stream) {}
+
+void RecordPrinter::print(std::initializer_list<std::string_view> fields) {
+    size_t left = fields.size();
+    for (const std::string_view field : fields) {
+        --left;
+        if (m_format == RecordFormat::NullTerminated) {
+            m_pending += field;
+            m_pending += '\0';
+        } else {
+            m_pending += escapeField(field);
+            m_pending += left > 0 ? '\t' : '\n';
+        }
+    }
+    if (m_pending.size() >= FLUSH_SIZE) {
+        flush();
+    }
+}
+
+bool RecordPrinter::flush() {
+    m_ok = m_ok && std::fwrite(m_pending.data(), 1, m_pending.size(), m_stream) == m_pending.size();
+    m_pending.clear();
+    return m_ok && std::fflush(m_stream) == 0;
+}
+
+}  // namespace corvelle::cli
