@@ -18,10 +18,12 @@ namespace {
 // One write per 64 KiB rather than one per row.
 class RowPrinter {
 public:
+    explicit RowPrinter(size_t columns) : m_columns(columns) {}
+
     void print(const FlashFileRows::Row& row) {
-        for (size_t column = 0; column < row.size(); ++column) {
+        for (size_t column = 0; column < m_columns; ++column) {
             m_pending += row[column];
-            m_pending += column + 1 < row.size() ? '\t' : '\n';
+            m_pending += column + 1 < m_columns ? '\t' : '\n';
         }
         if (m_pending.size() >= 65536) {
             flush();
@@ -35,6 +37,7 @@ public:
     }
 
 private:
+    size_t m_columns;
     std::string m_pending;
     bool m_ok = true;
 };
@@ -46,7 +49,19 @@ int unavailable(const std::string& message) {
 
 }  // namespace
 
-int runCache(const std::vector<std::string>& arguments) {
+int runCache(const std::vector<std::string>& options) {
+    bool urls = false;
+    bool verbose = false;
+    std::vector<std::string> arguments;
+    for (const std::string& argument : options) {
+        if (argument == "--urls") {
+            urls = true;
+        } else if (argument == "--verbose") {
+            verbose = true;
+        } else {
+            arguments.push_back(argument);
+        }
+    }
     std::string folder;
     if (arguments.empty()) {
         const CacheFolderLocation location = LocateCacheFolder();
@@ -68,8 +83,14 @@ int runCache(const std::vector<std::string>& arguments) {
     ::close(probe);
 
     FlashFileRows rows;
-    ScanCacheFolder(folder, rows);
-    RowPrinter printer;
+    SkippedEntryReport report;
+    if (verbose) {
+        report = [](const std::string& path, const std::string& reason) {
+            std::fprintf(stderr, "corvelle-cli: skipped %s: %s\n", path.c_str(), reason.c_str());
+        };
+    }
+    ScanCacheFolder(folder, rows, report);
+    RowPrinter printer(urls ? FLASH_FILE_COLUMNS : FLASH_FILE_URL_COLUMN);
     rows.forEachRow([&printer](const FlashFileRows::Row& row) { printer.print(row); });
     if (!printer.flush()) {
         std::fprintf(stderr, "corvelle-cli: cannot write the list: %s\n", errnoText(errno).c_str());

@@ -17,8 +17,10 @@ struct Command {
     std::string_view synopsis;  // arguments, as shown in the usage text
     std::string_view summary;   // one line for --help
     int (*run)(const std::vector<std::string>& arguments);
-    size_t minArguments;
+    size_t minArguments;  // not counting options
     size_t maxArguments;
+    std::string_view options = {};  // the options it takes, separated by spaces; they go to run as given
+    std::string_view details = {};  // more lines for --help
 };
 
 }  // namespace corvelle::cli
