@@ -36,7 +36,7 @@ bool sameLetters(std::string_view a, std::string_view b) {
 // A zlib header: compression method 8 and a check value that makes the first two bytes a multiple of 31.
 bool startsWithZlibHeader(std::string_view input) {
     if (input.size() < 2) {
-        return true;
+        return false;
     }
     const auto cmf = static_cast<unsigned char>(input[0]);
     const auto flg = static_cast<unsigned char>(input[1]);
@@ -90,8 +90,17 @@ private:
     }
 
     Status decodeZlib(std::string_view input, ContentDecoder& owner, const Sink& sink) {
+        std::string start;
         if (!m_zlibReady) {
             // "deflate" should be zlib's format, but servers also send the bare stream; browsers take both.
+            // Which one it is shows in the first two bytes, which may come in two pieces.
+            if (m_coding == ContentCoding::Deflate && m_start.size() + input.size() < 2) {
+                m_start.append(input);
+                return Status::More;
+            }
+            start = std::move(m_start);
+            start.append(input);
+            input = start;
             const int windowBits = m_coding == ContentCoding::Gzip ? 16 + MAX_WBITS
                                    : startsWithZlibHeader(input)   ? MAX_WBITS
                                                                    : -MAX_WBITS;
@@ -167,6 +176,7 @@ private:
     bool m_ended = false;
     z_stream m_zlib{};
     bool m_zlibReady = false;
+    std::string m_start;
     BrotliDecoderState* m_brotli = nullptr;
     std::array<char, OUTPUT_PIECE_SIZE> m_output{};
 };
