@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 
 #include "pages/cachescan/CachedMovie.h"
+#include "pages/cachescan/EntryChecks.h"
 #include "platform/Environment.h"
 #include "platform/FileError.h"
 #include "platform/Registry.h"
@@ -82,11 +82,7 @@ public:
         return ::fstatat(::dirfd(m_dir), entry->d_name, &out, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
-    // Opens a file of the folder for reading; a link is not followed, and a pipe does not block.
-    int openFile(const std::string& name) const {
-        return ::openat(::dirfd(m_dir), name.c_str(),
-                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK);
-    }
+    int descriptor() const { return m_dir == nullptr ? -1 : ::dirfd(m_dir); }
 
 private:
     DIR* m_dir = nullptr;
@@ -141,19 +137,17 @@ struct EntryNames {
 // Adds a row for every entry of names that holds a whole movie, in byte order of the entry names.
 void listCachedMovies(const Folder& folder, const std::string& folderPath, std::vector<std::string>& names,
                       CacheEntryKind kind, FlashFileList& list, int& row, const SkippedEntryReport& report) {
+    if (names.empty()) {
+        return;
+    }
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const int fd = folder.openFile(name);
-        if (fd < 0) {
-            if (report) {
-                report(folderPath + name, "cannot open the entry: " + errnoText(errno));
-            }
-            continue;
-        }
-        const EntryCheck check = checkCacheEntry(fd, kind);
-        ::close(fd);
-        if (check.verdict == EntryCheck::Verdict::Skipped && report) {
-            report(folderPath + name, check.problem);
+    const std::vector<EntryOutcome> outcomes = checkEntries(folder.descriptor(), names, kind);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const EntryCheck& check = outcomes[i].check;
+        if (report && outcomes[i].openError != 0) {
+            report(folderPath + names[i], "cannot open the entry: " + errnoText(outcomes[i].openError));
+        } else if (report && check.verdict == EntryCheck::Verdict::Skipped) {
+            report(folderPath + names[i], check.problem);
         }
         if (check.verdict != EntryCheck::Verdict::Movie) {
             continue;
@@ -161,7 +155,7 @@ void listCachedMovies(const Folder& folder, const std::string& folderPath, std::
         list.insertRow(row);
         list.setRowText(row, 0, check.name);
         list.setRowText(row, 1, std::to_string(check.movieSize));
-        list.setRowText(row, 2, folderPath + name);
+        list.setRowText(row, 2, folderPath + names[i]);
         list.setRowText(row, FLASH_FILE_URL_COLUMN, check.entry.url);
         ++row;
     }

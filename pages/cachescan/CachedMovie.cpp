@@ -17,6 +17,7 @@ namespace corvelle {
 namespace {
 
 constexpr size_t BODY_PIECE_SIZE = 64 * 1024;
+constexpr size_t FIRST_CODED_PIECE_SIZE = 1024;
 constexpr size_t MAX_NAME_BYTES = 255;
 
 using PieceConsumer = std::function<bool(std::string_view)>;
@@ -97,31 +98,54 @@ std::optional<std::string> decodeBody(int fd, const EntryCheck& check, const Con
 }
 
 // The first SWF_HEADER_SIZE bytes of the movie, or fewer when the body is shorter.
-std::optional<std::string> firstBytes(int fd, const EntryCheck& check, std::string& problem) {
+std::optional<std::string> firstBytes(int fd, EntryBytes& bytes, const EntryCheck& check,
+                                      std::string& problem) {
+    const CacheEntry& entry = check.entry;
     std::string first;
-    if (check.coding == ContentCoding::Identity) {
-        FileEntryBytes bytes(fd, check.fileSize);
-        const auto read =
-            bytes.read(check.entry.bodyOffset,
-                       static_cast<size_t>(std::min<uint64_t>(check.entry.bodyLength, SWF_HEADER_SIZE)));
-        if (!read) {
-            problem = "the entry became shorter while it was read";
-            return std::nullopt;
-        }
-        return std::string(*read);
+    const auto collect = [&first](std::string_view out) {
+        first.append(out.substr(0, SWF_HEADER_SIZE - first.size()));
+        return first.size() < SWF_HEADER_SIZE;
+    };
+    const auto cannotUndo = [&problem](const ContentDecoder& decoder) {
+        problem = "the body's content coding cannot be undone: " + decoder.problem();
+        return std::nullopt;
+    };
+    // The start of the body is in what the entry's reader read already; most coded bodies give their
+    // first bytes from it, and the others are read from the file.
+    const size_t startSize = static_cast<size_t>(std::min<uint64_t>(
+        entry.bodyLength,
+        check.coding == ContentCoding::Identity ? SWF_HEADER_SIZE : FIRST_CODED_PIECE_SIZE));
+    const auto start = bytes.read(entry.bodyOffset, startSize);
+    if (!start) {
+        problem = "the entry became shorter while it was read";
+        return std::nullopt;
     }
-    ContentDecoder decoder(check.coding, MAX_DECODED_MOVIE_SIZE);
+    if (check.coding == ContentCoding::Identity) {
+        return std::string(*start);
+    }
+    {
+        ContentDecoder decoder(check.coding, MAX_DECODED_MOVIE_SIZE, SWF_HEADER_SIZE);
+        const ContentDecoder::Status status = decoder.decode(*start, collect);
+        if (status == ContentDecoder::Status::Failed) {
+            return cannotUndo(decoder);
+        }
+        if (status != ContentDecoder::Status::More || start->size() == entry.bodyLength) {
+            return first;
+        }
+    }
+    first.clear();
+    ContentDecoder decoder(check.coding, MAX_DECODED_MOVIE_SIZE, SWF_HEADER_SIZE);
     ContentDecoder::Status status = ContentDecoder::Status::More;
-    const auto failure = readBody(fd, check.entry, [&](std::string_view piece) {
-        status = decoder.decode(piece, [&first](std::string_view out) {
-            first.append(out.substr(0, SWF_HEADER_SIZE - first.size()));
-            return first.size() < SWF_HEADER_SIZE;
-        });
+    const auto failure = readBody(fd, entry, [&](std::string_view piece) {
+        status = decoder.decode(piece, collect);
         return status == ContentDecoder::Status::More;
     });
-    if (failure || status == ContentDecoder::Status::Failed) {
-        problem = failure ? *failure : "the body's content coding cannot be undone: " + decoder.problem();
+    if (failure) {
+        problem = *failure;
         return std::nullopt;
+    }
+    if (status == ContentDecoder::Status::Failed) {
+        return cannotUndo(decoder);
     }
     return first;
 }
@@ -142,14 +166,45 @@ std::optional<std::string> incompleteness(const CacheEntry& entry) {
     return std::nullopt;
 }
 
+// Most entries hold images, and the first bytes of their bodies say so: no content coding begins with these
+// signatures (gzip and zlib have their own, and a bare deflate or brotli stream that began with all of one
+// would be a coincidence), so such a body is stored as it is and is no movie. The rest of such an entry
+// need not be read.
+bool startsAsUncodedOtherFormat(std::string_view start) {
+    static constexpr std::string_view SIGNATURES[] = {
+        std::string_view("\x89PNG\r\n\x1a\n", 8), "GIF87a", "GIF89a", "\xff\xd8\xff", "wOFF", "wOF2",
+    };
+    for (const std::string_view signature : SIGNATURES) {
+        if (start.substr(0, signature.size()) == signature) {
+            return true;
+        }
+    }
+    return start.size() >= 12 && start.substr(0, 4) == "RIFF" && start.substr(8, 4) == "WEBP";
+}
+
+// The first bytes of the body, where the file's head shows them: a cache2 body starts the file, a simple
+// cache body follows the header and the key. Empty when they lie elsewhere.
+std::string_view bodyStartInHead(std::string_view head, CacheEntryKind kind) {
+    constexpr size_t START_SIZE = 12;
+    if (kind == CacheEntryKind::Cache2) {
+        return head.substr(0, START_SIZE);
+    }
+    constexpr size_t SIMPLE_HEADER_SIZE = 24;
+    if (kind != CacheEntryKind::SimpleCache || head.size() < SIMPLE_HEADER_SIZE) {
+        return {};
+    }
+    const uint64_t bodyStart = SIMPLE_HEADER_SIZE + uint64_t{littleEndian32(head, 12)};
+    return bodyStart < head.size() ? head.substr(static_cast<size_t>(bodyStart), START_SIZE)
+                                   : std::string_view();
+}
+
 EntryCheck skipped(EntryCheck check, std::string problem) {
     check.verdict = EntryCheck::Verdict::Skipped;
     check.problem = std::move(problem);
     return check;
 }
 
-std::optional<CacheEntry> readEntry(int fd, CacheEntryKind kind, uint64_t size, std::string& problem) {
-    FileEntryBytes bytes(fd, size);
+std::optional<CacheEntry> readEntry(EntryBytes& bytes, CacheEntryKind kind, std::string& problem) {
     switch (kind) {
         case CacheEntryKind::SimpleCache:
             return readSimpleCacheEntry(bytes, problem);
@@ -229,14 +284,13 @@ std::string cachedMovieName(std::string_view url) {
 
 EntryCheck checkCacheEntry(int fd, CacheEntryKind kind) {
     EntryCheck check;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    FileEntryBytes bytes(fd);
+    if (!bytes.readable() || startsAsUncodedOtherFormat(bodyStartInHead(bytes.head(), kind))) {
         return check;
     }
-    check.fileSize = static_cast<uint64_t>(status.st_size);
-    check.modified = status.st_mtim;
+    check.fileSize = bytes.size();
     std::string problem;
-    auto entry = readEntry(fd, kind, check.fileSize, problem);
+    auto entry = readEntry(bytes, kind, problem);
     if (!entry) {
         return skipped(std::move(check), problem);
     }
@@ -246,7 +300,7 @@ EntryCheck checkCacheEntry(int fd, CacheEntryKind kind) {
         return check;
     }
     check.coding = *coding;
-    const auto first = firstBytes(fd, check, problem);
+    const auto first = firstBytes(fd, bytes, check, problem);
     if (!first) {
         return skipped(std::move(check), problem);
     }
@@ -270,9 +324,15 @@ EntryCheck checkCacheEntry(int fd, CacheEntryKind kind) {
                                              std::to_string(header->declaredLength) + " bytes declared, " +
                                              std::to_string(check.movieSize) + " stored");
     }
-    if (::fstat(fd, &status) != 0 || !sameFile(status, check)) {
+    // The file's time is taken only now, for the copy to compare with: few entries get this far.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return EntryCheck{};
+    }
+    if (static_cast<uint64_t>(status.st_size) != check.fileSize) {
         return skipped(std::move(check), "the entry changed while it was read");
     }
+    check.modified = status.st_mtim;
     check.verdict = EntryCheck::Verdict::Movie;
     check.name = cachedMovieName(check.entry.url);
     return check;

@@ -1,6 +1,5 @@
 #include "pages/cachescan/ContentDecoder.h"
 
-#include <array>
 #include <cctype>
 
 #define ZLIB_CONST
@@ -9,8 +8,6 @@
 
 namespace corvelle {
 namespace {
-
-constexpr size_t OUTPUT_PIECE_SIZE = 64 * 1024;
 
 std::string_view trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -64,7 +61,8 @@ std::optional<ContentCoding> contentCodingNamed(std::string_view value) {
 
 class ContentDecoder::Engine {
 public:
-    explicit Engine(ContentCoding coding) : m_coding(coding) {}
+    Engine(ContentCoding coding, size_t pieceSize)
+        : m_coding(coding), m_output(new char[pieceSize]), m_outputSize(pieceSize) {}
     ~Engine() {
         if (m_zlibReady) {
             inflateEnd(&m_zlib);
@@ -112,11 +110,11 @@ private:
         m_zlib.next_in = reinterpret_cast<const Bytef*>(input.data());
         m_zlib.avail_in = static_cast<uInt>(input.size());
         for (;;) {
-            m_zlib.next_out = reinterpret_cast<Bytef*>(m_output.data());
-            m_zlib.avail_out = static_cast<uInt>(m_output.size());
+            m_zlib.next_out = reinterpret_cast<Bytef*>(m_output.get());
+            m_zlib.avail_out = static_cast<uInt>(m_outputSize);
             const int result = inflate(&m_zlib, Z_NO_FLUSH);
-            const size_t have = m_output.size() - m_zlib.avail_out;
-            if (have > 0 && !owner.hand({m_output.data(), have}, sink)) {
+            const size_t have = m_outputSize - m_zlib.avail_out;
+            if (have > 0 && !owner.hand({m_output.get(), have}, sink)) {
                 return stopped(owner);
             }
             if (result == Z_STREAM_END) {
@@ -149,12 +147,12 @@ private:
         size_t availableIn = input.size();
         const auto* nextIn = reinterpret_cast<const uint8_t*>(input.data());
         for (;;) {
-            size_t availableOut = m_output.size();
-            auto* nextOut = reinterpret_cast<uint8_t*>(m_output.data());
+            size_t availableOut = m_outputSize;
+            auto* nextOut = reinterpret_cast<uint8_t*>(m_output.get());
             const BrotliDecoderResult result = BrotliDecoderDecompressStream(
                 m_brotli, &availableIn, &nextIn, &availableOut, &nextOut, nullptr);
-            const size_t have = m_output.size() - availableOut;
-            if (have > 0 && !owner.hand({m_output.data(), have}, sink)) {
+            const size_t have = m_outputSize - availableOut;
+            if (have > 0 && !owner.hand({m_output.get(), have}, sink)) {
                 return stopped(owner);
             }
             switch (result) {
@@ -178,13 +176,14 @@ private:
     bool m_zlibReady = false;
     std::string m_start;
     BrotliDecoderState* m_brotli = nullptr;
-    std::array<char, OUTPUT_PIECE_SIZE> m_output{};
+    std::unique_ptr<char[]> m_output;  // left unset: it is only ever written first
+    size_t m_outputSize;
 };
 
-ContentDecoder::ContentDecoder(ContentCoding coding, uint64_t maxOutput)
+ContentDecoder::ContentDecoder(ContentCoding coding, uint64_t maxOutput, size_t pieceSize)
     : m_coding(coding),
       m_maxOutput(maxOutput),
-      m_engine(coding == ContentCoding::Identity ? nullptr : std::make_unique<Engine>(coding)) {}
+      m_engine(coding == ContentCoding::Identity ? nullptr : std::make_unique<Engine>(coding, pieceSize)) {}
 
 ContentDecoder::~ContentDecoder() = default;
 

@@ -28,8 +28,11 @@ public:
     };
     // Returns false to stop the decoding.
     using Sink = std::function<bool(std::string_view)>;
+    static constexpr size_t DEFAULT_PIECE_SIZE = 64 * 1024;
 
-    ContentDecoder(ContentCoding coding, uint64_t maxOutput);
+    // The decoded bytes reach the sink in pieces of at most pieceSize; a small one keeps a decoder that is
+    // asked for the first bytes only from decoding more.
+    ContentDecoder(ContentCoding coding, uint64_t maxOutput, size_t pieceSize = DEFAULT_PIECE_SIZE);
     ~ContentDecoder();
     ContentDecoder(const ContentDecoder&) = delete;
     ContentDecoder& operator=(const ContentDecoder&) = delete;

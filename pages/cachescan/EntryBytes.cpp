@@ -1,13 +1,13 @@
 #include "pages/cachescan/EntryBytes.h"
 
+#include <algorithm>
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvelle {
 namespace {
-
-constexpr size_t END_WINDOW_SIZE = 4096;
 
 bool inside(uint64_t offset, size_t length, uint64_t size) {
     return offset <= size && length <= size - offset;
@@ -22,53 +22,62 @@ std::optional<std::string_view> MemoryEntryBytes::read(uint64_t offset, size_t l
     return m_bytes.substr(static_cast<size_t>(offset), length);
 }
 
+FileEntryBytes::FileEntryBytes(int fd) : m_fd(fd) {
+    m_readable = readAt(0, HEAD_WINDOW_SIZE, m_head);
+    m_size = m_head.size;
+    m_tailLoaded = m_head.size < HEAD_WINDOW_SIZE;
+}
+
+uint64_t FileEntryBytes::size() const {
+    loadTail();
+    return m_size;
+}
+
+void FileEntryBytes::loadTail() const {
+    if (m_tailLoaded) {
+        return;
+    }
+    m_tailLoaded = true;
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0 || static_cast<uint64_t>(status.st_size) <= m_head.size) {
+        return;
+    }
+    const auto size = static_cast<uint64_t>(status.st_size);
+    const uint64_t tailStart = std::max<uint64_t>(size - TAIL_WINDOW_SIZE, m_head.size);
+    // When the file became shorter since its size was taken, what lies past the head is not there.
+    if (readAt(tailStart, static_cast<size_t>(size - tailStart), m_tail) && m_tail.size == size - tailStart) {
+        m_size = size;
+    } else {
+        m_tail.size = 0;
+    }
+}
+
 std::optional<std::string_view> FileEntryBytes::read(uint64_t offset, size_t length) {
-    if (!inside(offset, length, m_size) || !loadEnds()) {
+    if (offset + length <= m_head.size && offset <= m_head.size) {
+        return m_head.view().substr(static_cast<size_t>(offset), length);
+    }
+    loadTail();
+    if (!inside(offset, length, m_size)) {
         return std::nullopt;
     }
-    if (offset + length <= m_head.size()) {
-        return std::string_view(m_head).substr(static_cast<size_t>(offset), length);
+    const uint64_t tailStart = m_size - m_tail.size;
+    if (m_tail.size > 0 && offset >= tailStart) {
+        return m_tail.view().substr(static_cast<size_t>(offset - tailStart), length);
     }
-    const uint64_t tailStart = m_size - m_tail.size();
-    if (!m_tail.empty() && offset >= tailStart) {
-        return std::string_view(m_tail).substr(static_cast<size_t>(offset - tailStart), length);
-    }
-    if (!readAt(offset, length, m_other)) {
+    if (!readAt(offset, length, m_other) || m_other.size != length) {
         return std::nullopt;
     }
-    return std::string_view(m_other);
+    return m_other.view();
 }
 
-bool FileEntryBytes::readAt(uint64_t offset, size_t length, std::string& out) const {
-    out.resize(length);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            // The file became shorter than its size taken at the start: the reader sees a damaged entry.
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool FileEntryBytes::loadEnds() {
-    if (!m_endsLoaded) {
-        m_endsLoaded = true;
-        const bool small = m_size <= 2 * END_WINDOW_SIZE;
-        m_endsRead = small ? readAt(0, static_cast<size_t>(m_size), m_head)
-                           : readAt(0, END_WINDOW_SIZE, m_head) &&
-                                 readAt(m_size - END_WINDOW_SIZE, END_WINDOW_SIZE, m_tail);
-        if (!m_endsRead) {
-            m_head.clear();
-            m_tail.clear();
-        }
-    }
-    return m_endsRead;
+bool FileEntryBytes::readAt(uint64_t offset, size_t length, Window& out) const {
+    out.bytes = std::make_unique_for_overwrite<char[]>(length);
+    ssize_t n = -1;
+    do {
+        n = ::pread(m_fd, out.bytes.get(), length, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    out.size = n < 0 ? 0 : static_cast<size_t>(n);
+    return n >= 0;
 }
 
 }  // namespace corvelle

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,26 +29,44 @@ private:
     std::string_view m_bytes;
 };
 
-// An entry file open at a descriptor, of a size taken once. Its first and last few KiB are read with the
-// first request, in at most two reads, since that is where both formats keep all the readers look at
-// for an entry that holds no movie.
+// An entry file open at a descriptor. Its first HEAD_WINDOW_SIZE bytes are read at once, in one call: the
+// start of the body lies there, and a file that ends inside them is known whole. Of a longer file the size
+// is taken, and the last TAIL_WINDOW_SIZE bytes read, only when something past the head is asked for, since
+// that is where both formats keep the response's head. Other ranges are read when asked for.
 class FileEntryBytes final : public EntryBytes {
 public:
-    FileEntryBytes(int fd, uint64_t size) : m_fd(fd), m_size(size) {}
-    uint64_t size() const override { return m_size; }
+    static constexpr size_t HEAD_WINDOW_SIZE = 4 * 1024;
+    static constexpr size_t TAIL_WINDOW_SIZE = 4 * 1024;
+
+    explicit FileEntryBytes(int fd);
+    // False when the descriptor could not be read as a file (a folder, a pipe, an error).
+    bool readable() const { return m_readable; }
+    // The file's first bytes: all of it when it is shorter than the head window.
+    std::string_view head() const { return m_head.view(); }
+    uint64_t size() const override;
     std::optional<std::string_view> read(uint64_t offset, size_t length) override;
 
 private:
-    bool readAt(uint64_t offset, size_t length, std::string& out) const;
-    bool loadEnds();
+    // Bytes read from the file; not cleared before they are read, since most of a large window never is.
+    struct Window {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        std::string_view view() const { return {bytes.get(), size}; }
+    };
+
+    // Reads up to length bytes at offset into out, one call: a regular file reads short only at its end.
+    // False on an error.
+    bool readAt(uint64_t offset, size_t length, Window& out) const;
+    // Takes the size of a file longer than the head, and reads its tail.
+    void loadTail() const;
 
     int m_fd;
-    uint64_t m_size;
-    bool m_endsLoaded = false;
-    bool m_endsRead = false;
-    std::string m_head;  // the whole file when it is small
-    std::string m_tail;
-    std::string m_other;
+    bool m_readable = false;
+    Window m_head;
+    mutable bool m_tailLoaded = false;
+    mutable uint64_t m_size = 0;
+    mutable Window m_tail;
+    Window m_other;
 };
 
 inline uint32_t littleEndian32(std::string_view bytes, size_t at) {

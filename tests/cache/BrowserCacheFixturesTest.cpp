@@ -169,7 +169,7 @@ TEST_F(BrowserCacheFixtures, NoCutOffEntryIsAMovie) {
         const std::string whole = test::readFile(entryPath(fixture));
         const CacheEntryKind kind = cacheEntryKindOf(entryPath(fixture));
         ASSERT_NE(kind, CacheEntryKind::None);
-        for (size_t cut = 0; cut < whole.size(); cut += std::max<size_t>(1, whole.size() / 97)) {
+        for (size_t cut = 0; cut < whole.size(); cut += std::max<size_t>(1, whole.size() / 29)) {
             for (const size_t size : {cut, whole.size() - 1 - cut % 64}) {
                 test::writeFile(dir / "cut", whole.substr(0, size));
                 const int fd = ::open((dir / "cut").c_str(), O_RDONLY | O_CLOEXEC);

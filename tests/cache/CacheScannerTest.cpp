@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -227,6 +229,46 @@ TEST(CacheScanner, CachedMoviesJoinTheirFoldersBlockBelowItsSwfFiles) {
                           "y.swf|2|/A/sub/y.swf|", "x.swf|1|/A/x.swf|",
                           "first.swf|300|/A/0000000000000001_0|https://a.com/games/first.swf?x=1",
                           "a.com.swf|300|/A/0000000000000002_0|https://a.com/"}));
+}
+
+// A folder with many entries has them checked on several threads; rows and reports still follow the names.
+TEST(CacheScanner, ManyEntriesKeepTheirNamesOrder) {
+    test::TempDir dir;
+    const fs::path folder = dir / "cache" / "Cache_Data";
+    test::writeFile(folder / "index", "");
+    Rows expectedRows;
+    std::vector<std::string> expectedReports;
+    for (int i = 0; i < 500; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%016x_0", i * 7919);
+        test::SimpleCacheParts parts;
+        parts.key = "https://a.com/m" + std::to_string(i) + ".swf";
+        parts.body = i % 3 == 0 ? test::fwsMovie(100 + static_cast<size_t>(i)) : "<html>";
+        std::string file = test::simpleCacheEntry(parts);
+        if (i % 7 == 0) {
+            file.resize(file.size() - 1);
+            expectedReports.push_back(name);
+        } else if (i % 3 == 0) {
+            expectedRows.push_back(std::string(name) + "|m" + std::to_string(i) + ".swf|" +
+                                   std::to_string(100 + i));
+        }
+        test::writeFile(folder / name, file);
+    }
+    std::sort(expectedRows.begin(), expectedRows.end());
+    std::sort(expectedReports.begin(), expectedReports.end());
+
+    FlashFileRows list;
+    std::vector<std::string> reports;
+    ScanCacheFolder((dir / "cache").string() + "/", list,
+                    [&reports](const std::string& path, const std::string&) {
+                        reports.push_back(fs::path(path).filename().string());
+                    });
+    Rows rows;
+    list.forEachRow([&](const FlashFileRows::Row& row) {
+        rows.push_back(fs::path(row[2]).filename().string() + "|" + row[0] + "|" + row[1]);
+    });
+    EXPECT_EQ(rows, expectedRows);
+    EXPECT_EQ(reports, expectedReports);
 }
 
 TEST(CacheScanner, AFolderThatCannotBeReadAddsNothingAndTheWalkGoesOn) {

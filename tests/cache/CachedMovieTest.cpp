@@ -184,6 +184,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot be undone"}),
     test::LabelName());
 
+// An image's signature at the start of the body settles the entry: the rest, damaged or not, is not read.
+TEST(CachedMovie, AnEntryThatStartsWithAnImageIsPassedOverUnread) {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(20000, 'p');
+    const BothCaches caches({png, {}});
+    for (const fs::path& path : {caches.simplePath(), caches.cache2Path()}) {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_EQ(check(path).verdict, Verdict::NotAMovie);
+        std::string file = test::readFile(path);
+        file.replace(file.size() - 40, 40, std::string(40, 'x'));
+        test::writeFile(path, file);
+        EXPECT_EQ(check(path).verdict, Verdict::NotAMovie);
+    }
+    // Damaged past its head, a body of another kind is a damaged entry.
+    const BothCaches other({"<html>" + std::string(20000, 'h'), {}});
+    for (const fs::path& path : {other.simplePath(), other.cache2Path()}) {
+        SCOPED_TRACE(path.filename().string());
+        std::string file = test::readFile(path);
+        file.replace(file.size() - 40, 40, std::string(40, 'x'));
+        test::writeFile(path, file);
+        EXPECT_EQ(check(path).verdict, Verdict::Skipped);
+    }
+}
+
 TEST(CachedMovie, AGzipBombIsSkippedAtTheBound) {
     const std::string header = fwsDeclaring(0xFFFFFFFF, 8);
     const BothCaches caches({test::gzippedZeros(header, MAX_DECODED_MOVIE_SIZE), {"Content-Encoding: gzip"}});
