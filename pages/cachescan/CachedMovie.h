@@ -46,7 +46,7 @@ struct EntryCheck {
     std::string name;        // for a movie: cachedMovieName of its URL
     uint64_t movieSize = 0;  // for a movie: its bytes once the body's coding is undone
 
-    // Where the movie lies, and the file as it was when checked.
+    // Where the movie lies, and the file's size and time when it was checked, for the copy to compare with.
     CacheEntry entry;
     ContentCoding coding = ContentCoding::Identity;
     uint64_t fileSize = 0;
@@ -55,8 +55,9 @@ struct EntryCheck {
 
 // Reads the entry file open at fd as an entry of kind. A movie is whole when the browser did not mark it cut
 // off, the body has the length the response announced, its coding (if any) decodes completely within
-// MAX_DECODED_MOVIE_SIZE, and its SWF header is sane for its size. Only a movie's body is read whole; for
-// other entries the reading stops at their first bytes.
+// MAX_DECODED_MOVIE_SIZE, and its SWF header is sane for its size. Only a movie's body is read whole; of
+// other entries the reading stops at the first bytes of their bodies, and an entry whose body starts as an
+// image or a font does (stored as it is) is not read past its first few KiB at all.
 EntryCheck checkCacheEntry(int fd, CacheEntryKind kind);
 
 // Hands the movie that check found in the entry open at fd to sink, piece by piece. Returns why not when

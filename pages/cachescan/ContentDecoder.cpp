@@ -164,7 +164,7 @@ private:
                 case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
                     break;
                 default:
-                    return owner.fail(std::string("the coded body is damaged (") +
+                    return owner.fail(std::string("the coded body is damaged (brotli ") +
                                       BrotliDecoderErrorString(BrotliDecoderGetErrorCode(m_brotli)) + ")");
             }
         }
