@@ -1,34 +1,13 @@
 #include "pages/cachescan/ContentDecoder.h"
 
-#include <cctype>
-
 #define ZLIB_CONST
 #include <brotli/decode.h>
 #include <zlib.h>
 
+#include "pages/cachescan/HeaderText.h"
+
 namespace corvelle {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // A zlib header: compression method 8 and a check value that makes the first two bytes a multiple of 31.
 bool startsWithZlibHeader(std::string_view input) {
@@ -43,17 +22,17 @@ bool startsWithZlibHeader(std::string_view input) {
 }  // namespace
 
 std::optional<ContentCoding> contentCodingNamed(std::string_view value) {
-    value = trimmed(value);
-    if (value.empty() || sameLetters(value, "identity")) {
+    value = trimmedHeaderText(value);
+    if (value.empty() || equalsIgnoringCase(value, "identity")) {
         return ContentCoding::Identity;
     }
-    if (sameLetters(value, "gzip") || sameLetters(value, "x-gzip")) {
+    if (equalsIgnoringCase(value, "gzip") || equalsIgnoringCase(value, "x-gzip")) {
         return ContentCoding::Gzip;
     }
-    if (sameLetters(value, "deflate")) {
+    if (equalsIgnoringCase(value, "deflate")) {
         return ContentCoding::Deflate;
     }
-    if (sameLetters(value, "br")) {
+    if (equalsIgnoringCase(value, "br")) {
         return ContentCoding::Brotli;
     }
     return std::nullopt;

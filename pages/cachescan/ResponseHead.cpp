@@ -1,30 +1,9 @@
 #include "pages/cachescan/ResponseHead.h"
 
-#include <cctype>
-#include <limits>
+#include "pages/cachescan/HeaderText.h"
 
 namespace corvelle {
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool isNamed(std::string_view name, std::string_view wanted) {
-    if (name.size() != wanted.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(name[i])) != wanted[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::optional<uint64_t> decimal(std::string_view digits) {
     if (digits.empty() || digits.size() > 19) {
@@ -80,11 +59,11 @@ std::optional<ResponseHead> parseResponseHead(std::string_view text) {
         if (colon == std::string_view::npos) {
             continue;
         }
-        const std::string_view name = trimmed(line.substr(0, colon));
-        const std::string_view value = trimmed(line.substr(colon + 1));
-        if (isNamed(name, "content-encoding")) {
+        const std::string_view name = trimmedHeaderText(line.substr(0, colon));
+        const std::string_view value = trimmedHeaderText(line.substr(colon + 1));
+        if (equalsIgnoringCase(name, "content-encoding")) {
             head.contentEncoding += (head.contentEncoding.empty() ? "" : ", ") + std::string(value);
-        } else if (isNamed(name, "content-length")) {
+        } else if (equalsIgnoringCase(name, "content-length")) {
             const auto length = decimal(value);
             lengthConflict =
                 lengthConflict || !length || (head.contentLength && head.contentLength != length);

@@ -180,12 +180,26 @@ struct DamageCase {
     const char* problem;
 };
 
-class DamagedSimpleCacheEntry : public ::testing::TestWithParam<DamageCase> {};
+// A reader refuses the damaged file and says why.
+template <std::optional<CacheEntry> (*READ)(const std::string&, std::string*)>
+class DamagedEntry : public ::testing::TestWithParam<DamageCase> {
+protected:
+    void expectRefused() const {
+        std::string problem;
+        EXPECT_FALSE(READ(GetParam().file(), &problem));
+        EXPECT_NE(problem.find(GetParam().problem), std::string::npos) << problem;
+    }
+};
+
+class DamagedSimpleCacheEntry : public DamagedEntry<readSimple> {};
 
 TEST_P(DamagedSimpleCacheEntry, IsRefusedWithAReason) {
-    std::string problem;
-    EXPECT_FALSE(readSimple(GetParam().file(), &problem));
-    EXPECT_NE(problem.find(GetParam().problem), std::string::npos) << problem;
+    expectRefused();
+}
+
+std::string withChange(std::string file, const std::function<void(std::string&)>& change) {
+    change(file);
+    return file;
 }
 
 std::string simpleEntry() {
@@ -195,9 +209,7 @@ std::string simpleEntry() {
 }
 
 std::string simpleEntryWith(const std::function<void(std::string&)>& change) {
-    std::string file = simpleEntry();
-    change(file);
-    return file;
+    return withChange(simpleEntry(), change);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,17 +279,13 @@ std::string cache2Entry() {
 }
 
 std::string cache2EntryWith(const std::function<void(std::string&)>& change) {
-    std::string file = cache2Entry();
-    change(file);
-    return file;
+    return withChange(cache2Entry(), change);
 }
 
-class DamagedCache2Entry : public ::testing::TestWithParam<DamageCase> {};
+class DamagedCache2Entry : public DamagedEntry<readCache2> {};
 
 TEST_P(DamagedCache2Entry, IsRefusedWithAReason) {
-    std::string problem;
-    EXPECT_FALSE(readCache2(GetParam().file(), &problem));
-    EXPECT_NE(problem.find(GetParam().problem), std::string::npos) << problem;
+    expectRefused();
 }
 
 INSTANTIATE_TEST_SUITE_P(
