@@ -45,9 +45,22 @@ int runCache(const Arguments& parsed) {
     ::close(probe);
 
     FlashFileRows rows;
-    ScanCacheFolder(folder, rows);
+    SkippedEntryReport report;
+    if (parsed.has(VERBOSE_OPTION.longName)) {
+        report = [](const std::string& path, const std::string& reason) {
+            std::fprintf(stderr, "corvelle-cli: skipped %s: %s\n", path.c_str(), reason.c_str());
+        };
+    }
+    ScanCacheFolder(folder, rows, report);
     RecordPrinter printer(recordFormat(parsed));
-    rows.forEachRow([&printer](const FlashFileRows::Row& row) { printer.print({row[0], row[1], row[2]}); });
+    const bool urls = parsed.has(URLS_OPTION.longName);
+    rows.forEachRow([&printer, urls](const FlashFileRows::Row& row) {
+        if (urls) {
+            printer.print({row[0], row[1], row[2], row[3]});
+        } else {
+            printer.print({row[0], row[1], row[2]});
+        }
+    });
     if (!printer.flush()) {
         std::fprintf(stderr, "corvelle-cli: cannot write the list: %s\n", errnoText(errno).c_str());
         return EXIT_PARTIAL;

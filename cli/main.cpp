@@ -13,6 +13,7 @@ namespace corvelle::cli {
 namespace {
 
 constexpr Option LISTING_OPTIONS[] = {NULL_OPTION};
+constexpr Option CACHE_OPTIONS[] = {NULL_OPTION, URLS_OPTION, VERBOSE_OPTION};
 
 const Command COMMANDS[] = {
     {"scan", "ADDRESS", "list the movies the web page at ADDRESS refers to, one URL per line", runScan, 1, 1,
@@ -20,9 +21,12 @@ const Command COMMANDS[] = {
     {"save", "ADDRESS FOLDER", "download every movie the page at ADDRESS refers to into FOLDER", runSave, 2,
      2},
     {"cache", "[FOLDER]",
-     "list the movies in the browser cache (or in FOLDER's subfolders): name, size, path", runCache, 0, 1,
-     LISTING_OPTIONS},
-    {"copy", "SOURCE DEST", "copy a cached movie to DEST, or into DEST when it is a folder", runCopy, 2, 2},
+     "list the movies in the browser cache (or in FOLDER's subfolders), those in Chromium's and Firefox's "
+     "cache entries too: name, size, path",
+     runCache, 0, 1, CACHE_OPTIONS},
+    {"copy", "SOURCE DEST",
+     "copy a cached movie (a .swf file or a listed cache entry) to DEST, or into DEST when it is a folder",
+     runCopy, 2, 2},
 };
 
 constexpr const char* DETAILS =

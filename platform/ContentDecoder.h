@@ -2,27 +2,36 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
-#include <string>
 #include <string_view>
 
 namespace corvelle {
 
-// The compressed body could not be decoded; what() says why ("invalid stored block lengths").
+// How a response body is coded for the transfer (its Content-Encoding).
+enum class ContentCoding { Identity, Gzip, Deflate, Brotli };
+
+// The coding a Content-Encoding value names (letter case and spaces around it do not matter; "x-gzip" is
+// gzip; no value is identity); nothing for a coding that cannot be undone here, or a list of several.
+std::optional<ContentCoding> contentCodingNamed(std::string_view value);
+
+// The coded body could not be decoded; what() says why ("invalid stored block lengths").
 class ContentDecodingError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Decodes a body sent in a content coding (gzip or deflate), pull-style: each call decodes no more than
-// its output buffer takes, so a body that expands a thousandfold (a compression bomb) costs only what
-// the reader asks for. Holds zlib's state and its 32 KiB window, nothing else.
+// Undoes a content coding (gzip, deflate with or without its zlib header, brotli) pull-style: each call
+// decodes no more than its output buffer takes, so a body that expands a thousandfold (a compression bomb)
+// costs only what the reader asks for. Holds the decompressor's state and window, nothing else.
 class ContentDecoder {
 public:
-    // The decoder a Content-Encoding header value asks for: none for identity (or no header), one for
-    // "gzip", "x-gzip" or "deflate". Throws ContentDecodingError for any other coding.
+    // The decoder for a transfer's Content-Encoding header value: none for identity (or no header), one for
+    // gzip or deflate, the codings a transfer asks for. Throws ContentDecodingError for any other coding,
+    // or for several codings at once.
     static std::unique_ptr<ContentDecoder> forCoding(std::string_view contentEncoding);
 
+    explicit ContentDecoder(ContentCoding coding);
     ~ContentDecoder();
     ContentDecoder(const ContentDecoder&) = delete;
     ContentDecoder& operator=(const ContentDecoder&) = delete;
@@ -32,20 +41,18 @@ public:
     // Throws ContentDecodingError for data that is not in the coding.
     size_t decode(const char* input, size_t inputSize, size_t& consumed, char* output, size_t outputSize);
 
-    // The compressed stream has ended; what follows it is not looked at.
+    // The coded stream has ended; what follows it is not looked at.
     bool finished() const { return m_finished; }
     // Some input arrived: a body that ends now, unfinished, was cut short.
     bool started() const { return m_started; }
 
 private:
-    enum class Wrapping { Gzip, ZlibOrRaw };
-    explicit ContentDecoder(Wrapping wrapping);
-    void start(int windowBits);
+    class Engine;
+    class Identity;
+    class Zlib;
+    class Brotli;
 
-    struct Stream;
-    std::unique_ptr<Stream> m_stream;
-    Wrapping m_wrapping;
-    bool m_initialised = false;
+    std::unique_ptr<Engine> m_engine;
     bool m_started = false;
     bool m_finished = false;
 };

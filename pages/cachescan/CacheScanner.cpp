@@ -11,7 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pages/cachescan/CachedMovie.h"
+#include "pages/cachescan/EntryChecks.h"
 #include "platform/Environment.h"
+#include "platform/FileError.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -79,6 +82,8 @@ public:
         return ::fstatat(::dirfd(m_dir), entry->d_name, &out, AT_SYMLINK_NOFOLLOW) == 0;
     }
 
+    int descriptor() const { return m_dir == nullptr ? -1 : ::dirfd(m_dir); }
+
 private:
     DIR* m_dir = nullptr;
 };
@@ -100,11 +105,59 @@ std::vector<std::string> subfolderNames(const std::string& folderPath, bool foll
     return names;
 }
 
-void scanFolder(const std::string& folderPath, FlashFileList& list, bool followLink) {
+void scanFolder(const std::string& folderPath, FlashFileList& list, bool followLink,
+                const SkippedEntryReport& report) {
     for (const std::string& name : subfolderNames(folderPath, followLink)) {
         const std::string subfolder = folderPath + name + '/';
-        ListFlashFiles(subfolder, list);
-        scanFolder(subfolder, list, false);
+        ListFlashFiles(subfolder, list, report);
+        scanFolder(subfolder, list, false, report);
+    }
+}
+
+// The files of a folder that may be browser cache entries, by their names and the folder's place.
+struct EntryNames {
+    std::vector<std::string> simpleCache;
+    std::vector<std::string> cache2;
+    bool simpleCacheIndex = false;
+
+    void note(const dirent* entry, bool cache2Folder) {
+        const std::string_view name = entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            simpleCacheIndex = simpleCacheIndex || name == "index-dir";
+        } else if (isSimpleCacheEntryName(name)) {
+            simpleCache.emplace_back(name);
+        } else if (cache2Folder && isCache2EntryName(name)) {
+            cache2.emplace_back(name);
+        } else if (name == "index" || (name == "index-dir" && entry->d_type == DT_UNKNOWN)) {
+            simpleCacheIndex = true;
+        }
+    }
+};
+
+// Adds a row for every entry of names that holds a whole movie, in byte order of the entry names.
+void listCachedMovies(const Folder& folder, const std::string& folderPath, std::vector<std::string>& names,
+                      CacheEntryKind kind, FlashFileList& list, int& row, const SkippedEntryReport& report) {
+    if (names.empty()) {
+        return;
+    }
+    std::sort(names.begin(), names.end());
+    const std::vector<EntryOutcome> outcomes = checkEntries(folder.descriptor(), names, kind);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const EntryCheck& check = outcomes[i].check;
+        if (report && outcomes[i].openError != 0) {
+            report(folderPath + names[i], "cannot open the entry: " + errnoText(outcomes[i].openError));
+        } else if (report && check.verdict == EntryCheck::Verdict::Skipped) {
+            report(folderPath + names[i], check.problem);
+        }
+        if (check.verdict != EntryCheck::Verdict::Movie) {
+            continue;
+        }
+        list.insertRow(row);
+        list.setRowText(row, 0, check.name);
+        list.setRowText(row, 1, std::to_string(check.movieSize));
+        list.setRowText(row, 2, folderPath + names[i]);
+        list.setRowText(row, FLASH_FILE_URL_COLUMN, check.entry.url);
+        ++row;
     }
 }
 
@@ -159,19 +212,24 @@ Result<std::string> LocateCacheFolder() {
     return Result<std::string>::done(wideToUtf8(*expanded) + '/');
 }
 
-void ScanCacheFolder(const std::string& folderPath, FlashFileList& list) {
-    scanFolder(folderPath, list, true);
+void ScanCacheFolder(const std::string& folderPath, FlashFileList& list, const SkippedEntryReport& report) {
+    scanFolder(folderPath, list, true, report);
 }
 
-void ListFlashFiles(const std::string& folderPath, FlashFileList& list) {
+void ListFlashFiles(const std::string& folderPath, FlashFileList& list, const SkippedEntryReport& report) {
     struct Movie {
         std::string name;
         uint64_t length;
     };
     std::vector<Movie> movies;
+    EntryNames entries;
+    const bool cache2Folder = isCache2EntriesFolder(folderPath);
     Folder folder(folderPath, false);
     while (const dirent* entry = folder.next()) {
         if (!isMovieName(entry->d_name) || entry->d_type == DT_DIR || entry->d_type == DT_LNK) {
+            if (entry->d_type != DT_LNK) {
+                entries.note(entry, cache2Folder);
+            }
             continue;
         }
         struct stat status {};
@@ -188,6 +246,11 @@ void ListFlashFiles(const std::string& folderPath, FlashFileList& list) {
         list.setRowText(row, 2, folderPath + movie.name);
         ++row;
     }
+    if (entries.simpleCacheIndex) {
+        listCachedMovies(folder, folderPath, entries.simpleCache, CacheEntryKind::SimpleCache, list, row,
+                         report);
+    }
+    listCachedMovies(folder, folderPath, entries.cache2, CacheEntryKind::Cache2, list, row, report);
 }
 
 }  // namespace corvelle

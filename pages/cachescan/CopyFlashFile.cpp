@@ -5,10 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "pages/cachescan/MovieBytes.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
 
@@ -20,39 +19,6 @@ namespace {
 constexpr uint64_t KERNEL_COPY_CHUNK_SIZE = uint64_t{64} << 20;
 // The buffer for copying through user space, where the kernel cannot copy between the two files.
 constexpr size_t COPY_CHUNK_SIZE = size_t{1} << 20;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Opens a regular file for reading. A named pipe is opened without waiting for a writer and then refused.
-int openSource(const std::filesystem::path& source, std::string& reason) {
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        reason = source.string() + ": " + errnoText(errno);
-        return -1;
-    }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = source.string() + ": not a regular file";
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
 
 }  // namespace
 
@@ -99,8 +65,8 @@ uint64_t copyFileContents(int source, const std::filesystem::path& sourcePath, A
 Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                        const std::atomic<bool>* cancel) {
     std::string reason;
-    const Descriptor input(openSource(source, reason));
-    if (input.get() < 0) {
+    const auto movie = MovieBytes::open(source, reason);
+    if (!movie) {
         return Result<>::failed(reason, READ_FILE_FAILURE_MESSAGE);
     }
     std::error_code error;
@@ -113,11 +79,7 @@ Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesyste
     } catch (const FileError& creating) {
         return Result<>::failed(creating.what(), WRITE_FILE_FAILURE_MESSAGE);
     }
-    struct stat status {};
-    if (::fstat(input.get(), &status) != 0) {
-        throw FileError(source, "cannot read the file: " + errnoText(errno));
-    }
-    copyFileContents(input.get(), source, *output, static_cast<uint64_t>(status.st_size), cancel);
+    movie->copyTo(*output, cancel);
     if (cancel != nullptr && cancel->load()) {
         return Result<>::cancelled("cancelled");  // output's temporary file goes with it
     }

@@ -4,8 +4,14 @@
 
 namespace corvelle {
 
+// The columns of a row: the name, the length in decimal, the path, and, for a movie found in a browser
+// cache entry, the URL it was fetched from (a row of a ".swf" file leaves it empty).
+inline constexpr int FLASH_FILE_URL_COLUMN = 3;
+inline constexpr int FLASH_FILE_COLUMNS = 4;
+
 // What the cache walk needs of the list it fills: a row inserted at an index (rows at and below it move
-// down one), and the texts of columns 0 to 2 of a row. Texts are the file system's bytes, unconverted.
+// down one), and the texts of columns 0 to 3 of a row. Texts are the file system's bytes, unconverted. A
+// list that shows three columns may drop the URL.
 class FlashFileList {
 public:
     virtual ~FlashFileList() = default;

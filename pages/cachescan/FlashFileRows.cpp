@@ -24,7 +24,7 @@ void FlashFileRows::insertRow(int index) {
 }
 
 void FlashFileRows::setRowText(int index, int column, std::string_view text) {
-    if (index < 0 || static_cast<size_t>(index) >= m_count || column < 0 || column >= 3) {
+    if (index < 0 || static_cast<size_t>(index) >= m_count || column < 0 || column >= FLASH_FILE_COLUMNS) {
         return;
     }
     size_t position = static_cast<size_t>(index);

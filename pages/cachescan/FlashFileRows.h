@@ -15,7 +15,7 @@ namespace corvelle {
 // else are honoured too.
 class FlashFileRows final : public FlashFileList {
 public:
-    using Row = std::array<std::string, 3>;
+    using Row = std::array<std::string, FLASH_FILE_COLUMNS>;
 
     // An index past the last row appends; a negative index inserts nothing, as in a list view.
     void insertRow(int index) override;

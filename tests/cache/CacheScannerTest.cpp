@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -6,6 +8,7 @@
 
 #include "pages/cachescan/CacheScanner.h"
 #include "pages/cachescan/FlashFileRows.h"
+#include "tests/cache/CacheEntryBuilders.h"
 #include "tests/cache/CacheTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -181,6 +184,91 @@ TEST(CacheScanner, ListFlashFilesPutsItsRowsAboveTheRowsThere) {
     ListFlashFiles((dir / "two").string() + "/", list);
     EXPECT_EQ(describe(list, dir.path().string() + "/"),
               (Rows{"b.swf|1|~/two/b.swf", "c.swf|1|~/two/c.swf", "a.swf|1|~/one/a.swf"}));
+}
+
+// A folder's block holds its ".swf" files first, then the movies of its cache entries, each part in byte
+// order of the file names; the blocks stay in the reverse of the walk's order. Entries count only in their
+// places, and links to them are not followed.
+TEST(CacheScanner, CachedMoviesJoinTheirFoldersBlockBelowItsSwfFiles) {
+    test::TempDir dir;
+    const fs::path cache = dir / "cache";
+    auto simple = [](const std::string& url, const std::string& body) {
+        test::SimpleCacheParts parts;
+        parts.key = "1/0/_dk_https://a.com https://a.com " + url;
+        parts.body = body;
+        return test::simpleCacheEntry(parts);
+    };
+    auto cache2 = [](const std::string& url, const std::string& body) {
+        test::Cache2Parts parts;
+        parts.key = "a,:" + url;
+        parts.body = body;
+        return test::cache2Entry(parts);
+    };
+    const std::string movie = test::fwsMovie(300);
+    const std::string hex40 = "00000000000000000000000000000000000000AA";
+    test::writeFile(cache / "A" / "x.swf", "1");
+    test::writeFile(cache / "A" / "index", "");
+    test::writeFile(cache / "A" / "00000000000000ff_0", simple("https://a.com/page.html", "<html>"));
+    test::writeFile(cache / "A" / "0000000000000001_0", simple("https://a.com/games/first.swf?x=1", movie));
+    test::writeFile(cache / "A" / "0000000000000002_0", simple("https://a.com/", movie));
+    test::writeFile(cache / "A" / "sub" / "y.swf", "12");
+    test::writeFile(cache / "B" / "cache2" / "entries" / hex40, cache2("http://b.com/second.swf", movie));
+    test::writeFile(cache / "B" / "cache2" / "entries" / "z.swf", "123");
+    test::writeFile(cache / "C" / "0000000000000003_0", simple("https://a.com/noindex.swf", movie));
+    test::writeFile(cache / "D" / "cache2" / "doomed" / hex40, cache2("http://b.com/doomed.swf", movie));
+    fs::create_symlink(cache / "A" / "0000000000000001_0", cache / "A" / "0000000000000004_0");
+
+    FlashFileRows list;
+    ScanCacheFolder(cache.string() + "/", list);
+    Rows rows;
+    list.forEachRow([&](const FlashFileRows::Row& row) {
+        rows.push_back(row[0] + "|" + row[1] + "|" + row[2].substr(cache.string().size()) + "|" + row[3]);
+    });
+    EXPECT_EQ(rows, (Rows{"z.swf|3|/B/cache2/entries/z.swf|",
+                          "second.swf|300|/B/cache2/entries/" + hex40 + "|http://b.com/second.swf",
+                          "y.swf|2|/A/sub/y.swf|", "x.swf|1|/A/x.swf|",
+                          "first.swf|300|/A/0000000000000001_0|https://a.com/games/first.swf?x=1",
+                          "a.com.swf|300|/A/0000000000000002_0|https://a.com/"}));
+}
+
+// A folder with many entries has them checked on several threads; rows and reports still follow the names.
+TEST(CacheScanner, ManyEntriesKeepTheirNamesOrder) {
+    test::TempDir dir;
+    const fs::path folder = dir / "cache" / "Cache_Data";
+    test::writeFile(folder / "index", "");
+    Rows expectedRows;
+    std::vector<std::string> expectedReports;
+    for (int i = 0; i < 500; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%016x_0", i * 7919);
+        test::SimpleCacheParts parts;
+        parts.key = "https://a.com/m" + std::to_string(i) + ".swf";
+        parts.body = i % 3 == 0 ? test::fwsMovie(100 + static_cast<size_t>(i)) : "<html>";
+        std::string file = test::simpleCacheEntry(parts);
+        if (i % 7 == 0) {
+            file.resize(file.size() - 1);
+            expectedReports.push_back(name);
+        } else if (i % 3 == 0) {
+            expectedRows.push_back(std::string(name) + "|m" + std::to_string(i) + ".swf|" +
+                                   std::to_string(100 + i));
+        }
+        test::writeFile(folder / name, file);
+    }
+    std::sort(expectedRows.begin(), expectedRows.end());
+    std::sort(expectedReports.begin(), expectedReports.end());
+
+    FlashFileRows list;
+    std::vector<std::string> reports;
+    ScanCacheFolder((dir / "cache").string() + "/", list,
+                    [&reports](const std::string& path, const std::string&) {
+                        reports.push_back(fs::path(path).filename().string());
+                    });
+    Rows rows;
+    list.forEachRow([&](const FlashFileRows::Row& row) {
+        rows.push_back(fs::path(row[2]).filename().string() + "|" + row[0] + "|" + row[1]);
+    });
+    EXPECT_EQ(rows, expectedRows);
+    EXPECT_EQ(reports, expectedReports);
 }
 
 TEST(CacheScanner, AFolderThatCannotBeReadAddsNothingAndTheWalkGoesOn) {

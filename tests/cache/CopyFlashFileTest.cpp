@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,9 +8,11 @@
 #include <unistd.h>
 
 #include "pages/cachescan/CopyFlashFile.h"
+#include "pages/cachescan/MovieBytes.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
+#include "tests/cache/CacheEntryBuilders.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 
@@ -160,6 +163,123 @@ TEST_F(CopyFlashFileTest, AReadErrorNamesTheSource) {
     ::close(source);
     EXPECT_NE(error.find("movie.swf: cannot read the file: Bad file descriptor"), std::string::npos) << error;
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"movie.swf"});
+}
+
+// A simple cache entry of a gzipped movie, in a folder where it is recognised.
+class CopyCacheEntry : public CopyFlashFileTest {
+protected:
+    CopyCacheEntry() : movie(pattern(300000)) {
+        movie.replace(0, 8, std::string("FWS\x0a\xe0\x93\x04\x00", 8));
+        test::SimpleCacheParts parts;
+        parts.body = test::gzipped(movie);
+        parts.head = test::simpleCacheHead({"HTTP/1.1 200 OK", "Content-Encoding: gzip"});
+        entryBytes = test::simpleCacheEntry(parts);
+        writeFile(entry, entryBytes);
+        writeFile(dir / "cache" / "index", "");
+        writeFile(dir / "saved" / "copy.swf", "old contents");
+    }
+
+    std::string movie;
+    std::string entryBytes;
+    const fs::path entry = dir / "cache" / "0123456789abcdef_0";
+    const fs::path destination = dir / "saved" / "copy.swf";
+};
+
+TEST_F(CopyCacheEntry, WritesTheDecodedMovieNotTheEntry) {
+    EXPECT_TRUE(CopyFlashFile(entry, destination).ok());
+    EXPECT_TRUE(readFile(destination) == movie);
+
+    // Named like an entry but where no cache keeps one, the same file is a file like any other.
+    fs::rename(dir / "cache" / "index", dir / "cache" / "not-the-index");
+    EXPECT_TRUE(CopyFlashFile(entry, destination).ok());
+    EXPECT_TRUE(readFile(destination) == entryBytes);
+}
+
+TEST_F(CopyCacheEntry, AnEntryWithoutAWholeMovieIsNotOpened) {
+    test::SimpleCacheParts page;
+    page.body = "<html></html>";
+    writeFile(entry, test::simpleCacheEntry(page));
+    Result<> copy = CopyFlashFile(entry, destination);
+    EXPECT_EQ(copy.outcome, Outcome::Failed);
+    EXPECT_EQ(wideToUtf8(copy.message), "read file can not open !");
+    EXPECT_EQ(copy.reason, entry.string() + ": the cache entry holds no Flash movie");
+
+    writeFile(entry, entryBytes.substr(0, entryBytes.size() / 2));
+    copy = CopyFlashFile(entry, destination);
+    EXPECT_EQ(copy.outcome, Outcome::Failed);
+    EXPECT_EQ(wideToUtf8(copy.message), "read file can not open !");
+    EXPECT_EQ(copy.reason, entry.string() + ": no end record at the end of the file");
+    EXPECT_EQ(readFile(destination), "old contents");
+}
+
+// The entry is read through the descriptor opened first: once the file is removed, that is still the whole
+// entry. One that the browser rewrites meanwhile gives no movie at all.
+TEST_F(CopyCacheEntry, AnEntryChangedWhileCopiedLeavesTheDestinationAsItWas) {
+    struct Case {
+        const char* label;
+        std::function<void()> change;
+        const char* error;  // nullptr: the copy succeeds
+    };
+    const Case cases[] = {
+        {"removed", [&] { fs::remove(entry); }, nullptr},
+        {"grown", [&] { writeFile(entry, entryBytes + "more"); }, "the entry changed while it was read"},
+        {"cut short", [&] { fs::resize_file(entry, entryBytes.size() / 2); },
+         "the entry became shorter while it was read"},
+        {"rewritten in place",
+         [&] {
+             std::string changed = entryBytes;
+             changed[changed.size() / 3] = static_cast<char>(~changed[changed.size() / 3]);
+             const int fd = ::open(entry.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_EQ(::pwrite(fd, changed.data(), changed.size(), 0), static_cast<ssize_t>(changed.size()));
+             ::close(fd);
+         },
+         "0123456789abcdef_0: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(entry, entryBytes);
+        std::string reason;
+        auto source = MovieBytes::open(entry, reason);
+        ASSERT_TRUE(source) << reason;
+        EXPECT_EQ(source->size(), movie.size());
+        c.change();
+        std::string error;
+        {
+            AtomicFile output(destination);
+            try {
+                source->copyTo(output);
+                output.commit();
+            } catch (const FileError& failure) {
+                error = failure.what();
+            }
+        }
+        if (c.error == nullptr) {
+            EXPECT_EQ(error, "");
+            EXPECT_TRUE(readFile(destination) == movie);
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_EQ(readFile(destination), "old contents");
+        }
+        EXPECT_EQ(namesIn(dir / "saved"), std::set<std::string>{"copy.swf"});
+        writeFile(destination, "old contents");
+    }
+}
+
+TEST_F(CopyCacheEntry, ABodyThatFailsItsChecksumIsNotCopied) {
+    test::SimpleCacheParts parts;
+    parts.body = movie;
+    std::string file = test::simpleCacheEntry(parts);
+    file[24 + parts.key.size() + 1000] ^= 1;
+    writeFile(entry, file);
+    std::string error;
+    try {
+        CopyFlashFile(entry, destination);
+    } catch (const FileError& failure) {
+        error = failure.what();
+    }
+    EXPECT_EQ(error, entry.string() + ": the body does not match its checksum");
+    EXPECT_EQ(readFile(destination), "old contents");
+    EXPECT_EQ(namesIn(dir / "saved"), std::set<std::string>{"copy.swf"});
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ public:
         }
     }
     void setRowText(int index, int column, std::string_view text) override {
-        if (index >= 0 && static_cast<size_t>(index) < rows.size() && column >= 0 && column < 3) {
+        if (index >= 0 && static_cast<size_t>(index) < rows.size() && column >= 0 &&
+            column < FLASH_FILE_COLUMNS) {
             rows[static_cast<size_t>(index)][static_cast<size_t>(column)] = text;
         }
     }
@@ -46,7 +47,7 @@ TEST(FlashFileRows, AgreesWithAPlainListWhereverRowsAreInserted) {
             blocks.insertRow(index);
             plain.insertRow(index);
             index = std::min(index, count);
-            const int column = static_cast<int>(random() % 4);
+            const int column = static_cast<int>(random() % (FLASH_FILE_COLUMNS + 1));
             const std::string text = std::to_string(step);
             blocks.setRowText(index, column, text);
             plain.setRowText(index, column, text);

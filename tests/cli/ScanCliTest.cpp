@@ -384,8 +384,8 @@ TEST(CliUsage, WrongCommandLinesAreUsageErrors) {
     }
     const auto help = cli({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* command :
-         {"scan ADDRESS", "save ADDRESS FOLDER", "cache [FOLDER]", "copy SOURCE DEST"}) {
+    for (const char* command : {"scan ADDRESS", "save ADDRESS FOLDER", "cache [FOLDER]", "--urls",
+                                "--verbose", "copy SOURCE DEST"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
 }
