@@ -1,0 +1,61 @@
+#include "flash/MovieFinds.h"
+
+#include <optional>
+
+#include "flash/MovieUrl.h"
+#include "platform/Text.h"
+
+namespace corvelle {
+
+uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string>& texts,
+                            std::unordered_map<std::string, uint32_t>& index) {
+    const auto [place, added] = index.try_emplace(std::string(text), static_cast<uint32_t>(texts.size()));
+    if (added) {
+        texts.emplace_back(text);
+    }
+    return place->second;
+}
+
+void MovieFinds::add(std::string_view reference, std::string_view container, std::string_view where,
+                     std::string_view whereSuffix) {
+    const uint32_t containerNumber =
+        container.empty() ? NO_CONTAINER : intern(container, m_containers, m_containerIndex);
+    m_key.assign(reinterpret_cast<const char*>(&containerNumber), sizeof containerNumber).append(reference);
+    if (m_seen.contains(m_key)) {
+        return;
+    }
+    m_seen.insert(m_key);
+    m_where.assign(where).append(whereSuffix);
+    m_finds.push_back({std::string(reference), containerNumber, intern(m_where, m_wheres, m_whereIndex)});
+}
+
+std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver) const {
+    // A container is resolved once, however many of its parameters name movies.
+    std::vector<std::optional<std::optional<std::string>>> containers(m_containers.size());
+    std::unordered_set<std::u16string> listed;
+    std::vector<DeepFind> found;
+    for (const Find& find : m_finds) {
+        const std::string reference = wideToUtf8(ansiToWide(find.reference));
+        std::optional<std::string> url;
+        if (find.container == NO_CONTAINER) {
+            url = resolver.resolve(reference);
+        } else {
+            const std::string container = wideToUtf8(ansiToWide(m_containers[find.container]));
+            auto& absolute = containers[find.container];
+            if (!absolute) {
+                absolute.emplace(endsWithSwf(container) ? std::nullopt : resolver.absolute(container));
+            }
+            url = *absolute ? resolver.resolveAgainst(**absolute, reference) : resolver.resolve(reference);
+        }
+        if (!url) {
+            continue;
+        }
+        std::u16string wide = ansiToWide(*url);
+        if (listed.insert(wide).second) {
+            found.push_back({std::move(wide), ansiToWide(m_wheres[find.where])});
+        }
+    }
+    return found;
+}
+
+}  // namespace corvelle

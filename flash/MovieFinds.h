@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "flash/DeepScanner.h"
+
+namespace corvelle {
+
+class MovieUrlResolver;
+
+// The movie references read from one page, each once, in the order the page gives them, still as the page
+// writes them (narrow bytes); resolved at the end, when the page's <base href> is known.
+class MovieFinds {
+public:
+    // container: the address whose query holds reference as a parameter's value; empty when none.
+    // where and whereSuffix together say where the page gives it.
+    void add(std::string_view reference, std::string_view container, std::string_view where,
+             std::string_view whereSuffix);
+
+    size_t size() const { return m_finds.size(); }
+
+    // Each reference resolved against the page, or against its container when that is an address of its
+    // own rather than a movie (whose flash variables the player resolves against the page). Each URL once.
+    std::vector<DeepFind> resolve(const MovieUrlResolver& resolver) const;
+
+private:
+    static constexpr uint32_t NO_CONTAINER = UINT32_MAX;
+
+    struct Find {
+        std::string reference;
+        uint32_t container;
+        uint32_t where;
+    };
+
+    uint32_t intern(std::string_view text, std::vector<std::string>& texts,
+                    std::unordered_map<std::string, uint32_t>& index);
+
+    std::vector<Find> m_finds;
+    std::unordered_set<std::string> m_seen;  // container number and reference of every find
+    std::vector<std::string> m_containers;
+    std::unordered_map<std::string, uint32_t> m_containerIndex;
+    std::vector<std::string> m_wheres;
+    std::unordered_map<std::string, uint32_t> m_whereIndex;
+    std::string m_key;
+    std::string m_where;
+};
+
+}  // namespace corvelle

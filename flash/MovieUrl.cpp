@@ -1,0 +1,192 @@
+#include "flash/MovieUrl.h"
+
+#include <curl/curl.h>
+
+namespace corvelle {
+namespace {
+
+constexpr unsigned SET_FLAGS = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isAsciiSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isAsciiSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// scheme ":" as RFC 3986 spells a scheme; a reference that starts so is absolute.
+bool hasScheme(std::string_view reference) {
+    if (reference.empty() || !isAsciiLetter(reference[0])) {
+        return false;
+    }
+    for (const char c : reference.substr(1)) {
+        if (c == ':') {
+            return true;
+        }
+        if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return false;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The byte of the escape at text[i] when it is one that libcurl writes for a raw byte of a relative
+// reference (a space, or a byte beyond ASCII); -1 otherwise.
+int rawByteEscape(std::string_view text, size_t i) {
+    if (text[i] != '%' || i + 2 >= text.size()) {
+        return -1;
+    }
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) {
+        return -1;
+    }
+    const int byte = high * 16 + low;
+    return byte == 0x20 || byte >= 0x80 ? byte : -1;
+}
+
+bool holdsRawByteEscape(std::string_view text) {
+    for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+        if (rawByteEscape(text, i) >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// libcurl escapes the spaces and the bytes beyond ASCII of a relative reference; they are turned back into
+// the page's own characters, which is safe when neither input held such an escape of its own.
+std::string unescapeRawBytes(std::string_view url) {
+    std::string out;
+    out.reserve(url.size());
+    for (size_t i = 0; i < url.size(); ++i) {
+        const int byte = rawByteEscape(url, i);
+        if (byte >= 0) {
+            out += static_cast<char>(byte);
+            i += 2;
+        } else {
+            out += url[i];
+        }
+    }
+    return out;
+}
+
+struct CurlText {
+    char* text = nullptr;
+    ~CurlText() { curl_free(text); }
+};
+
+}  // namespace
+
+bool endsWithSwf(std::string_view text) {
+    if (text.size() < 5) {
+        return false;
+    }
+    const std::string_view tail = text.substr(text.size() - 4);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return tail[0] == '.' && lower(tail[1]) == 's' && lower(tail[2]) == 'w' && lower(tail[3]) == 'f' &&
+           text[text.size() - 5] != '/';
+}
+
+void MovieUrlResolver::Deleter::operator()(Curl_URL* url) const {
+    curl_url_cleanup(url);
+}
+
+MovieUrlResolver::MovieUrlResolver(std::string_view pageAddress) {
+    const std::string address(trimmed(pageAddress));
+    Handle base(curl_url());
+    if (base && curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) == CURLUE_OK) {
+        m_base = std::move(base);
+        m_baseText = address;
+    }
+}
+
+MovieUrlResolver::~MovieUrlResolver() = default;
+
+void MovieUrlResolver::setBase(std::string_view href) {
+    const std::optional<std::string> address = absolute(href);
+    if (!address) {
+        return;
+    }
+    Handle base(curl_url());
+    if (base && curl_url_set(base.get(), CURLUPART_URL, address->c_str(), SET_FLAGS) == CURLUE_OK) {
+        m_base = std::move(base);
+        m_baseText = *address;
+    }
+}
+
+std::optional<std::string> MovieUrlResolver::resolve(std::string_view reference) const {
+    return resolveWith(m_base.get(), m_baseText, reference, true);
+}
+
+std::optional<std::string> MovieUrlResolver::absolute(std::string_view reference) const {
+    return resolveWith(m_base.get(), m_baseText, reference, false);
+}
+
+std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view absoluteBase,
+                                                            std::string_view reference) const {
+    const std::string address(absoluteBase);
+    Handle base(curl_url());
+    if (!base || curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    return resolveWith(base.get(), address, reference, true);
+}
+
+std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::string_view baseText,
+                                                         std::string_view reference, bool asMovie) const {
+    const std::string_view trimmedReference = trimmed(reference);
+    if (trimmedReference.empty()) {
+        return std::nullopt;
+    }
+    const std::string text(trimmedReference);
+    const bool absolute = hasScheme(text);
+    Handle url(absolute ? curl_url() : base != nullptr ? curl_url_dup(base) : nullptr);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), SET_FLAGS) != CURLUE_OK) {
+        if (absolute) {
+            return text;  // a scheme of its own that libcurl does not parse: already absolute
+        }
+        return std::nullopt;
+    }
+    curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
+    if (asMovie) {
+        CurlText path;
+        if (curl_url_get(url.get(), CURLUPART_PATH, &path.text, 0) == CURLUE_OK && endsWithSwf(path.text)) {
+            curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0);
+        }
+    }
+    CurlText result;
+    if (curl_url_get(url.get(), CURLUPART_URL, &result.text, 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    if (holdsRawByteEscape(text) || (!absolute && holdsRawByteEscape(baseText))) {
+        return std::string(result.text);
+    }
+    return unescapeRawBytes(result.text);
+}
+
+}  // namespace corvelle
