@@ -254,13 +254,17 @@ void DeepReader::addTokens(std::string_view text, TextKind kind, std::string_vie
     }
 }
 
-// A value that a Flash form takes as a movie, with or without ".swf". What stands before a part the page
-// does not give (a variable, a server template expression) is no part of it.
+// A value that a Flash form takes as a movie, with or without ".swf". After a part the page does not give
+// (a variable, a server template expression) the movie's beginning is unknown, unless what follows is an
+// address on its own.
 void DeepReader::addNamedMovie(std::string_view value, std::string_view where, bool addsSwf) {
     std::string_view movie = trimmed(value);
-    const size_t cut = movie.find_last_of(std::string_view("\x01<>\"'", 5));
+    const size_t cut = movie.substr(0, movie.find('?')).find_last_of(std::string_view("\x01<>\"'", 5));
     if (cut != std::string_view::npos) {
         movie = trimmed(movie.substr(cut + 1));
+        if (!isAbsoluteReference(movie)) {
+            return;
+        }
     }
     if (movie.empty() || movie.front() == '#') {
         return;

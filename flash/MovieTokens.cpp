@@ -67,6 +67,7 @@ void findMovieTokens(std::string_view text, TextKind kind, std::vector<MovieToke
     size_t hash = NPOS;
     bool pairs = kind == TextKind::Variables;  // "&" separates pairs outside a query
     bool pathOnly = false;                     // a "=" was found to lie in a path: no pairs before "?"
+    bool unknownStart = false;                 // the reference would start right after an unknown part
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
         switch (classes[static_cast<uint8_t>(text[i])]) {
@@ -77,6 +78,7 @@ void findMovieTokens(std::string_view text, TextKind kind, std::vector<MovieToke
                 equals = question = hash = NPOS;
                 pairs = kind == TextKind::Variables;
                 pathOnly = false;
+                unknownStart = text[i] == UNKNOWN_PART || text[i] == '>';
                 break;
             case QUESTION:
                 if (question == NPOS && hash == NPOS) {
@@ -130,6 +132,9 @@ void findMovieTokens(std::string_view text, TextKind kind, std::vector<MovieToke
                     }
                 } else if (question == NPOS) {
                     token.reference = text.substr(segment, end - segment);
+                    if (unknownStart && segment == start && !isAbsoluteReference(token.reference)) {
+                        break;
+                    }
                 } else {
                     break;  // in a query, but not a parameter's value
                 }

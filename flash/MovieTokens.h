@@ -12,8 +12,9 @@ enum class TextKind {
     Variables,  // flash variables: name=value pairs joined by "&"
 };
 
-// Marks a part of a text whose value the page does not give (a variable set elsewhere, a server template
-// expression); a reference never reaches back over it.
+// Marks a part of a text whose value the page does not give (a variable set elsewhere). A reference never
+// reaches back over it, nor over the ">" that ends a server template expression (<%=path%>): one that starts
+// right after such a part has an unknown beginning and counts only when it is absolute on its own.
 inline constexpr char UNKNOWN_PART = '\x01';
 
 // A reference whose path ends in ".swf", in any case, as a text names it.

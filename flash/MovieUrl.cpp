@@ -41,6 +41,15 @@ bool hasScheme(std::string_view reference) {
     return false;
 }
 
+bool startsWithHttp(std::string_view reference) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::string scheme;
+    for (const char c : reference.substr(0, 6)) {
+        scheme += lower(c);
+    }
+    return scheme.starts_with("http:") || scheme.starts_with("https:");
+}
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -101,6 +110,10 @@ struct CurlText {
 };
 
 }  // namespace
+
+bool isAbsoluteReference(std::string_view reference) {
+    return reference.starts_with("//") || hasScheme(reference);
+}
 
 bool endsWithSwf(std::string_view text) {
     if (text.size() < 5) {
@@ -167,10 +180,10 @@ std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::st
     const bool absolute = hasScheme(text);
     Handle url(absolute ? curl_url() : base != nullptr ? curl_url_dup(base) : nullptr);
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), SET_FLAGS) != CURLUE_OK) {
-        if (absolute) {
-            return text;  // a scheme of its own that libcurl does not parse: already absolute
-        }
-        return std::nullopt;
+        // An address of another scheme that libcurl does not parse (javascript:, data:) is absolute as it
+        // stands; a web address that it does not parse is broken.
+        const bool web = startsWithHttp(text);
+        return absolute && !web ? std::optional<std::string>(text) : std::nullopt;
     }
     curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
     if (asMovie) {

@@ -15,7 +15,8 @@ namespace corvelle {
 // A movie is named by its address without a fragment, and without the query when the path ends in ".swf"
 // (such a query only carries flash variables to the same file). Characters that the page wrote raw (spaces,
 // letters beyond ASCII) stay raw, as the tag scanner keeps them. A reference with a scheme that libcurl does
-// not parse (javascript:, data:, a drive letter) is already absolute and is kept as it stands.
+// not parse (javascript:, data:, a drive letter) is already absolute and is kept as it stands; an http or
+// https address that it does not parse gives nothing.
 class MovieUrlResolver {
 public:
     explicit MovieUrlResolver(std::string_view pageAddress);
@@ -46,6 +47,9 @@ private:
     Handle m_base;
     std::string m_baseText;
 };
+
+// True when reference names its host itself: it has a scheme, or starts with "//".
+bool isAbsoluteReference(std::string_view reference);
 
 // True when text ends in ".swf" in any case, with something before the dot.
 bool endsWithSwf(std::string_view text);

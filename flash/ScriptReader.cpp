@@ -165,7 +165,7 @@ private:
     void onComma();
     void onColon();
     void onOther();
-    void startChain();
+    void startChain(Token before);
     // After "x =", anything but a string literal leaves x holding no string the page gives.
     void leaveAssignment() {
         if (m_previous == Token::Assign && !m_target.empty()) {
@@ -194,10 +194,11 @@ private:
 
     size_t m_stretchStart = 0;
     Token m_previous = Token::None;
-    Stretch m_lastStretch;           // the stretch that was the previous token
-    std::string_view m_lastLiteral;  // the literal that was the previous token
-    std::string_view m_key;          // the key before the last ":"
-    std::string_view m_target;       // the variable before the last "=" or "+="
+    Stretch m_lastStretch;                // the stretch that was the previous token
+    Token m_beforeStretch = Token::None;  // the token before that stretch
+    std::string_view m_lastLiteral;       // the literal that was the previous token
+    std::string_view m_key;               // the key before the last ":"
+    std::string_view m_target;            // the variable before the last "=" or "+="
     std::vector<Frame> m_frames;
     size_t m_lostFrames = 0;  // brackets opened beyond MAX_FRAMES and not closed yet
 
@@ -379,6 +380,7 @@ void Reader::takeStretch(size_t end, char stop) {
             endChain();
         }
     }
+    m_beforeStretch = m_previous;
     m_previous = stretch.operand ? Token::Operand : Token::Other;
     m_lastStretch = stretch;
 }
@@ -388,7 +390,7 @@ void Reader::onLiteral(std::string_view literal, char quote) {
         endChain();
     }
     if (!m_chain) {
-        startChain();
+        startChain(m_previous);
     }
     m_parts.push_back({Part::Literal, literal, quote});
     m_expectOperand = false;
@@ -403,8 +405,12 @@ void Reader::onPlus() {
             m_parts.push_back({Part::Unknown, {}});
         }
         m_expectOperand = true;
+    } else if (m_previous == Token::Operand && m_lastStretch.single) {
+        startChain(m_beforeStretch);  // a variable that the chain begins with
+        m_parts.push_back({Part::Name, m_lastStretch.name});
+        m_expectOperand = true;
     } else if (m_previous == Token::Operand || m_previous == Token::Close) {
-        startChain();  // what stands before the "+" is no string the page gives
+        startChain(Token::Other);  // what stands before the "+" is no string the page gives
         m_parts.push_back({Part::Unknown, {}});
         m_expectOperand = true;
     }
@@ -481,7 +487,7 @@ void Reader::onOther() {
     m_previous = Token::Other;
 }
 
-void Reader::startChain() {
+void Reader::startChain(Token before) {
     m_chain = true;
     m_expectOperand = false;
     m_parts.clear();
@@ -489,7 +495,7 @@ void Reader::startChain() {
     m_contextName = {};
     m_contextFrame = m_frames.empty() ? NPOS : m_frames.size() - 1;
     m_contextArgument = m_frames.empty() ? 0 : m_frames.back().argument;
-    switch (m_previous) {
+    switch (before) {
         case Token::Open:
         case Token::Comma:
             m_context = Context::Argument;
@@ -523,8 +529,10 @@ void Reader::endChain() {
     if (m_expectOperand) {
         m_parts.push_back({Part::Unknown, {}});
     }
+    emit();
+    // Only after the chain is read: it may use what the variable held before.
     const bool oneLiteral = m_parts.size() == 1 && m_parts[0].kind == Part::Literal;
-    if (m_context == Context::Variable && !m_contextName.empty() && m_parts.front().kind != Part::Unknown) {
+    if (m_context == Context::Variable && !m_contextName.empty()) {
         if (oneLiteral && m_parts[0].quote != '`') {
             m_variables.set(m_contextName, m_parts[0].text, !m_keepViews);
         } else {
@@ -536,7 +544,6 @@ void Reader::endChain() {
         frame->lastLiteral = m_parts[0].text;
         frame->lastLiteralArgument = m_contextArgument;
     }
-    emit();
 }
 
 void Reader::emit() {
