@@ -17,8 +17,10 @@ struct Command {
     std::string_view synopsis;  // arguments, as shown in the usage text
     std::string_view summary;   // one line for --help
     int (*run)(const std::vector<std::string>& arguments);
-    size_t minArguments;
+    size_t minArguments;  // not counting the option
     size_t maxArguments;
+    std::string_view option = {};  // the one option the command takes, if any; run finds it in arguments
+    std::string_view optionSummary = {};
 };
 
 }  // namespace corvelle::cli

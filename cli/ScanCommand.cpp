@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/Command.h"
+#include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/SafeFileName.h"
 #include "flash/ScanJob.h"
@@ -80,10 +81,27 @@ TransferOptions interruptibleTransfers() {
     return options;
 }
 
+// The arguments without the deep option, and whether it was given.
+struct ScanRequest {
+    std::vector<std::string> arguments;
+    ScanDepth depth = ScanDepth::Tags;
+};
+
+ScanRequest scanRequest(const std::vector<std::string>& arguments) {
+    ScanRequest request;
+    for (const std::string& argument : arguments) {
+        if (argument == DEEP_OPTION) {
+            request.depth = ScanDepth::Deep;
+        } else {
+            request.arguments.push_back(argument);
+        }
+    }
+    return request;
+}
+
 // Runs the scan job for the address as typed; false (after saying why) when the page was not scanned.
-bool scan(TerminalPage& page) {
-    ScanOutcome outcome;
-    ScanJobThread(page, interruptibleTransfers(), &outcome);
+bool scan(TerminalPage& page, ScanDepth depth, ScanOutcome& outcome) {
+    ScanJobThread(page, interruptibleTransfers(), &outcome, depth);
     if (!outcome.fetched) {
         std::fprintf(stderr, "corvelle-cli: %s: %s\n", wideToUtf8(page.scanAddress()).c_str(),
                      outcome.failure.c_str());
@@ -123,27 +141,34 @@ std::u16string normalizedAddress(const std::string& typed) {
 }  // namespace
 
 int runScan(const std::vector<std::string>& arguments) {
+    const ScanRequest request = scanRequest(arguments);
     InterruptGuard guard;
-    TerminalPage page(normalizedAddress(arguments[0]));
-    if (!scan(page)) {
+    TerminalPage page(normalizedAddress(request.arguments[0]));
+    ScanOutcome outcome;
+    if (!scan(page, request.depth, outcome)) {
         return interrupted ? EXIT_INTERRUPTED : EXIT_UNAVAILABLE;
     }
     for (const std::u16string& url : FoundFlashSet.snapshot()) {
         std::printf("%s\n", wideToUtf8(url).c_str());
     }
+    for (const DeepFind& find : outcome.extraFinds) {
+        std::printf("%s\n", wideToUtf8(find.url).c_str());
+    }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? EXIT_OK : EXIT_PARTIAL;
 }
 
 int runSave(const std::vector<std::string>& arguments) {
-    const std::filesystem::path folder = arguments[1];
+    const ScanRequest request = scanRequest(arguments);
+    const std::filesystem::path folder = request.arguments[1];
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) {
-        std::fprintf(stderr, "corvelle-cli: %s: no such folder\n", arguments[1].c_str());
+        std::fprintf(stderr, "corvelle-cli: %s: no such folder\n", request.arguments[1].c_str());
         return EXIT_UNAVAILABLE;
     }
     InterruptGuard guard;
-    TerminalPage page(normalizedAddress(arguments[0]));
-    if (!scan(page)) {
+    TerminalPage page(normalizedAddress(request.arguments[0]));
+    ScanOutcome outcome;
+    if (!scan(page, request.depth, outcome)) {
         return interrupted ? EXIT_INTERRUPTED : EXIT_UNAVAILABLE;
     }
     // As Save All does: every row from the top; row r holds the set's entry n - 1 - r and is saved under
@@ -153,6 +178,11 @@ int runSave(const std::vector<std::string>& arguments) {
     bool allSaved = true;
     for (size_t row = 0; row < rows.size() && !interrupted; ++row) {
         allSaved = saveMovie(urls[rows.size() - 1 - row], rows[row].fileName, folder) && allSaved;
+    }
+    // The extra finds come below the list's rows, so of two with one file name the extra one stays.
+    for (size_t extra = 0; extra < outcome.extraFinds.size() && !interrupted; ++extra) {
+        const std::u16string& url = outcome.extraFinds[extra].url;
+        allSaved = saveMovie(url, FileNameFromUrl(url), folder) && allSaved;
     }
     if (interrupted) {
         return EXIT_INTERRUPTED;

@@ -24,7 +24,8 @@ void listFoundMovies(ScanJobPage& page) {
 
 }  // namespace
 
-unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options, ScanOutcome* outcome) {
+unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options, ScanOutcome* outcome,
+                       ScanDepth depth) {
     ScanOutcome local;
     ScanOutcome& result = outcome != nullptr ? *outcome : local;
     result = {};
@@ -37,6 +38,9 @@ unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options, ScanOu
             ScanPage(address, finder->pageText());
             result.fetched = true;
             listFoundMovies(page);
+            if (depth == ScanDepth::Deep) {
+                result.extraFinds = ExtraFinds(address, finder->pageText(), FoundFlashSet.snapshot());
+            }
         } else {
             result.failure = result.transfer.reason;
         }

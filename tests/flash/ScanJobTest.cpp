@@ -58,7 +58,8 @@ protected:
         server.http().Get("/games/index.html", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(
                 "<html><embed src=\"b.swf\" width=\"1\"><object><param name=\"movie\" value=\"a.swf\">"
-                "<embed src='a.swf' loop='1'><embed src=\"/Z.swf\" width=\"1\"></object></html>",
+                "<embed src='a.swf' loop='1'><embed src=\"/Z.swf\" width=\"1\"></object>"
+                "<script>swfobject.embedSWF(\"intro.swf\", \"box\", 1, 1, \"9\");</script></html>",
                 "text/html");
         });
         server.http().Get("/plain.html", [](const httplib::Request&, httplib::Response& response) {
@@ -85,6 +86,22 @@ TEST_F(ScanJob, ListsTheFoundSetBottomUpWithGoDisabledMeanwhile) {
                                            wide(server.url("/games/b.swf"))}));
     EXPECT_EQ(page.rowTexts(), (Rows{{u"New", u"b.swf"}, {u"New", u"a.swf"}, {u"New", u"Z.swf"}}));
     EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "delete rows", "enable Go"}));
+}
+
+TEST_F(ScanJob, DeepScanAddsTheExtraFindsAndLeavesTheListAsItIs) {
+    RecordingPage plain(server.url("/games/index.html"));
+    ScanOutcome tags;
+    ScanJobThread(plain, {}, &tags);
+    EXPECT_TRUE(tags.extraFinds.empty());
+
+    RecordingPage page(server.url("/games/index.html"));
+    ScanOutcome deep;
+    ScanJobThread(page, {}, &deep, ScanDepth::Deep);
+    EXPECT_TRUE(deep.fetched);
+    EXPECT_EQ(page.rowTexts(), plain.rowTexts());
+    ASSERT_EQ(deep.extraFinds.size(), 1u);
+    EXPECT_EQ(deep.extraFinds[0].url, wide(server.url("/games/intro.swf")));
+    EXPECT_EQ(deep.extraFinds[0].where, u"swfobject.embedSWF call");
 }
 
 TEST_F(ScanJob, PageWithoutMoviesEmptiesTheList) {
