@@ -126,11 +126,15 @@ private:
     MovieFinds m_finds;
     std::optional<std::string> m_baseHref;
     int m_depth = 0;
+    size_t m_position = 0;  // where the page's tag or script being read stands
     std::string_view m_whereSuffix;
     std::vector<MovieToken> m_tokens;
 };
 
 void DeepReader::onTag(std::string_view name, std::span<const TagAttribute> attributes) {
+    if (isPageText(name)) {
+        m_position = static_cast<size_t>(name.data() - m_page.data());
+    }
     const std::string tag = lowered(name);
     if (tag == "base" && m_depth == 0 && !m_baseHref) {
         if (const TagAttribute* href = findAttribute(attributes, "href")) {
@@ -200,19 +204,25 @@ void DeepReader::readAttribute(std::string_view tag, std::string_view name, std:
 }
 
 void DeepReader::onScript(std::string_view script) {
-    if (isPageText(script)) {
-        readScript(script, m_variables, *this, true);
-    } else {
+    if (!isPageText(script)) {
         readNestedScript(script);
+        return;
+    }
+    m_position = static_cast<size_t>(script.data() - m_page.data());
+    // Most scripts of a page cannot name a movie; they are read only if a variable of theirs is needed.
+    if (mayNameMovies(script)) {
+        readScript(script, m_variables, this, m_position, true);
+    } else {
+        m_variables.addUnread(script, m_position);
     }
 }
 
 void DeepReader::readNestedScript(std::string_view script) {
-    if (m_depth >= MAX_DEPTH) {
+    if (m_depth >= MAX_DEPTH || !mayNameMovies(script)) {
         return;
     }
     ++m_depth;
-    readScript(script, m_variables, *this, isPageText(script));
+    readScript(script, m_variables, this, m_position, false);
     --m_depth;
 }
 

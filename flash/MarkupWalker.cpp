@@ -1,6 +1,7 @@
 #include "flash/MarkupWalker.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "flash/PageTextDecoding.h"
@@ -13,6 +14,17 @@ constexpr auto NPOS = std::string_view::npos;
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
+
+// Bytes that end a tag's name, and bytes that matter between a tag's attributes.
+constexpr std::array<bool, 256> byteSet(std::string_view bytes) {
+    std::array<bool, 256> set{};
+    for (const char c : bytes) {
+        set[static_cast<uint8_t>(c)] = true;
+    }
+    return set;
+}
+constexpr std::array<bool, 256> NAME_END = byteSet(" \t\n\r\f/>");
+constexpr std::array<bool, 256> TAG_STOP = byteSet("=>");
 
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -32,7 +44,7 @@ size_t after(std::string_view text, size_t from, char c) {
 }
 
 // Tells whether a tag's text holds ".swf" in any case. Tags are asked about in page order, so the page is
-// searched once, from one ".swf" to the next.
+// searched once, from one ".swf" to the next; dots are rare enough in markup to hop between them.
 class SwfSearch {
 public:
     explicit SwfSearch(std::string_view text) : m_text(text) {}
@@ -48,7 +60,8 @@ public:
 private:
     size_t findFrom(size_t from) const {
         for (size_t dot = find(m_text, from, '.'); dot != NPOS; dot = find(m_text, dot + 1, '.')) {
-            if (startsWithIgnoringCase(m_text.substr(dot), ".swf")) {
+            if (dot + 4 <= m_text.size() && (m_text[dot + 1] | 0x20) == 's' &&
+                (m_text[dot + 2] | 0x20) == 'w' && (m_text[dot + 3] | 0x20) == 'f') {
                 return dot;
             }
         }
@@ -60,9 +73,18 @@ private:
     bool m_searched = false;
 };
 
+char lowerFirst(std::string_view name) {
+    return static_cast<char>(name[0] | 0x20);
+}
+
 // The elements whose content is text up to their end tag, not markup: the name in small letters.
 std::string_view rawTextElement(std::string_view name) {
-    for (const std::string_view raw : {"script", "style", "title", "textarea", "xmp"}) {
+    static constexpr std::string_view RAW[] = {"script", "style", "title", "textarea", "xmp"};
+    const char first = lowerFirst(name);
+    if (first != 's' && first != 't' && first != 'x') {
+        return {};
+    }
+    for (const std::string_view raw : RAW) {
         if (equalsIgnoringCase(name, raw)) {
             return raw;
         }
@@ -71,7 +93,12 @@ std::string_view rawTextElement(std::string_view name) {
 }
 
 bool alwaysRead(std::string_view name) {
-    for (const std::string_view wanted : {"embed", "object", "param", "base"}) {
+    static constexpr std::string_view WANTED[] = {"embed", "object", "param", "base"};
+    const char first = lowerFirst(name);
+    if (first != 'e' && first != 'o' && first != 'p' && first != 'b') {
+        return false;
+    }
+    for (const std::string_view wanted : WANTED) {
         if (equalsIgnoringCase(name, wanted)) {
             return true;
         }
@@ -123,6 +150,31 @@ size_t readAttributes(std::string_view text, size_t i,
         }
         if (count < attributes.size()) {
             attributes[count++] = {name, value};
+        }
+    }
+}
+
+// The ">" that ends the tag whose attributes start at i (the text's size when it is never closed), as
+// readAttributes finds it, without keeping anything: a quote starts a quoted value only right after "=".
+size_t findTagEnd(std::string_view text, size_t i) {
+    const size_t size = text.size();
+    for (;;) {
+        while (i < size && !TAG_STOP[static_cast<uint8_t>(text[i])]) {
+            ++i;
+        }
+        if (i >= size || text[i] == '>') {
+            return i;
+        }
+        ++i;
+        while (i < size && isSpace(text[i])) {
+            ++i;
+        }
+        if (i < size && (text[i] == '"' || text[i] == '\'')) {
+            const size_t close = find(text, i + 1, text[i]);
+            if (close == NPOS) {
+                return size;
+            }
+            i = close + 1;
         }
     }
 }
@@ -187,13 +239,15 @@ void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
             continue;
         }
         size_t nameEnd = open + 1;
-        while (nameEnd < size && !isSpace(text[nameEnd]) && text[nameEnd] != '/' && text[nameEnd] != '>') {
+        while (nameEnd < size && !NAME_END[static_cast<uint8_t>(text[nameEnd])]) {
             ++nameEnd;
         }
         const std::string_view name = text.substr(open + 1, nameEnd - open - 1);
-        size_t count = 0;
-        const size_t close = readAttributes(text, nameEnd, attributes, count);
+        // Most tags name no movie: their attributes are only passed over.
+        const size_t close = findTagEnd(text, nameEnd);
         if (alwaysRead(name) || swf.within(open, close)) {
+            size_t count = 0;
+            readAttributes(text, nameEnd, attributes, count);
             visitor.onTag(name, std::span<const TagAttribute>(attributes.data(), count));
         }
         position = close + 1;

@@ -1,11 +1,28 @@
 #include "flash/MovieFinds.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "flash/MovieUrl.h"
 #include "platform/Text.h"
 
 namespace corvelle {
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Page bytes as the scanner widens them, in UTF-8 for libcurl.
+std::string pageBytesToUtf8(std::string_view bytes) {
+    return isAscii(bytes) ? std::string(bytes) : wideToUtf8(ansiToWide(bytes));
+}
+
+std::u16string utf8ToWide(std::string_view utf8) {
+    return isAscii(utf8) ? std::u16string(utf8.begin(), utf8.end()) : ansiToWide(utf8);
+}
+
+}  // namespace
 
 uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string>& texts,
                             std::unordered_map<std::string, uint32_t>& index) {
@@ -35,12 +52,12 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver) cons
     std::unordered_set<std::u16string> listed;
     std::vector<DeepFind> found;
     for (const Find& find : m_finds) {
-        const std::string reference = wideToUtf8(ansiToWide(find.reference));
+        const std::string reference = pageBytesToUtf8(find.reference);
         std::optional<std::string> url;
         if (find.container == NO_CONTAINER) {
             url = resolver.resolve(reference);
         } else {
-            const std::string container = wideToUtf8(ansiToWide(m_containers[find.container]));
+            const std::string container = pageBytesToUtf8(m_containers[find.container]);
             auto& absolute = containers[find.container];
             if (!absolute) {
                 absolute.emplace(endsWithSwf(container) ? std::nullopt : resolver.absolute(container));
@@ -50,7 +67,7 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver) cons
         if (!url) {
             continue;
         }
-        std::u16string wide = ansiToWide(*url);
+        std::u16string wide = utf8ToWide(*url);
         if (listed.insert(wide).second) {
             found.push_back({std::move(wide), ansiToWide(m_wheres[find.where])});
         }

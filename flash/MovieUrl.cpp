@@ -172,25 +172,25 @@ std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view abs
 
 std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::string_view baseText,
                                                          std::string_view reference, bool asMovie) const {
-    const std::string_view trimmedReference = trimmed(reference);
-    if (trimmedReference.empty()) {
+    const std::string_view whole = trimmed(reference);
+    // A fragment never changes the rest of an address, nor a query the path; a movie's address keeps neither
+    // its fragment nor, when its path ends in ".swf", its query, so they are left out before libcurl resolves
+    // the rest, and the address it gives needs no more work.
+    std::string_view kept = whole.substr(0, whole.find('#'));
+    if (asMovie) {
+        const std::string_view path = kept.substr(0, kept.find('?'));
+        kept = endsWithSwf(path) ? path : kept;
+    }
+    if (kept.empty()) {
         return std::nullopt;
     }
-    const std::string text(trimmedReference);
+    const std::string text(kept);
     const bool absolute = hasScheme(text);
     Handle url(absolute ? curl_url() : base != nullptr ? curl_url_dup(base) : nullptr);
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), SET_FLAGS) != CURLUE_OK) {
         // An address of another scheme that libcurl does not parse (javascript:, data:) is absolute as it
         // stands; a web address that it does not parse is broken.
-        const bool web = startsWithHttp(text);
-        return absolute && !web ? std::optional<std::string>(text) : std::nullopt;
-    }
-    curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
-    if (asMovie) {
-        CurlText path;
-        if (curl_url_get(url.get(), CURLUPART_PATH, &path.text, 0) == CURLUE_OK && endsWithSwf(path.text)) {
-            curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0);
-        }
+        return absolute && !startsWithHttp(text) ? std::optional<std::string>(whole) : std::nullopt;
     }
     CurlText result;
     if (curl_url_get(url.get(), CURLUPART_URL, &result.text, 0) != CURLUE_OK) {

@@ -85,22 +85,6 @@ size_t decodeReference(std::string_view value, size_t i, std::string& out) {
 
 }  // namespace
 
-bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
-    return text.size() == lower.size() && startsWithIgnoringCase(text, lower);
-}
-
-bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
-    if (text.size() < lowerPrefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
-        if (asciiLower(text[i]) != lowerPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 void appendCharacterReferencesDecoded(std::string_view value, std::string& out) {
     for (size_t i = 0; i < value.size();) {
         const size_t amp = value.find('&', i);

@@ -8,9 +8,24 @@ namespace corvelle {
 // The small decodings the deep scan applies to page text. Input and output are the page's narrow bytes;
 // characters that an escape or a reference gives by number are written as UTF-8.
 
-// ASCII case-insensitive comparisons; the second text must be in small letters.
-bool equalsIgnoringCase(std::string_view text, std::string_view lower);
-bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix);
+// ASCII case-insensitive comparisons; the second text must be in small letters. Inline, as the scans ask
+// them of nearly every tag.
+inline bool startsWithIgnoringCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() && startsWithIgnoringCase(text, lower);
+}
 
 // Appends value with the character references of an attribute value decoded: &amp; &lt; &gt; &quot; &apos;
 // &nbsp; and numeric ones (&#39; &#x2F;). Others stay as they are.

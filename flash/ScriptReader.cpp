@@ -1,9 +1,9 @@
 #include "flash/ScriptReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "flash/MovieTokens.h"
 #include "flash/PageTextDecoding.h"
@@ -16,15 +16,15 @@ constexpr auto NPOS = std::string_view::npos;
 // Brackets open at once beyond this are counted but not followed.
 constexpr size_t MAX_FRAMES = 64;
 
-bool isIdentByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-           byte == '_' || byte == '$' || byte >= 0x80;
+constexpr std::array<bool, 256> identBytes() {
+    std::array<bool, 256> ident{};
+    for (int c = 0; c < 256; ++c) {
+        ident[static_cast<size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                        (c >= '0' && c <= '9') || c == '_' || c == '$' || c >= 0x80;
+    }
+    return ident;
 }
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+constexpr std::array<bool, 256> IDENT = identBytes();
 
 // The bytes that end a stretch of identifiers, numbers, blanks and other operators.
 constexpr std::array<bool, 256> stopBytes() {
@@ -36,13 +36,16 @@ constexpr std::array<bool, 256> stopBytes() {
 }
 constexpr std::array<bool, 256> STOP = stopBytes();
 
+bool isIdent(char c) {
+    return IDENT[static_cast<uint8_t>(c)];
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
 bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
-    for (const std::string_view w : words) {
-        if (word == w) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 bool endsWith(std::string_view text, std::string_view tail) {
@@ -67,33 +70,45 @@ bool holdsSwfOrMarkup(std::string_view literal) {
     return false;
 }
 
-// What a stretch between two stops holds: nothing, or words whose last is an identifier (a callee, an
-// assignment's target), or something else.
+// The calls whose arguments the reader looks at more closely.
+enum class Callee : uint8_t { Other, EmbedSwf, NewSwfObject, AcFlRunContent, AddVariable, CreateSwf };
+
+Callee calleeOf(std::string_view name, bool isNew) {
+    const std::string_view last = lastComponent(name);
+    if (last == "embedSWF") {
+        return Callee::EmbedSwf;
+    }
+    if (isNew && (last == "SWFObject" || last == "FlashObject")) {
+        return Callee::NewSwfObject;
+    }
+    if (endsWith(name, "AC_FL_RunContent")) {
+        return Callee::AcFlRunContent;
+    }
+    if (last == "addVariable") {
+        return Callee::AddVariable;
+    }
+    return last == "createSWF" ? Callee::CreateSwf : Callee::Other;
+}
+
+// What a stretch between two stops holds: words whose last is an identifier (a callee, an assignment's
+// target), or something else.
 struct Stretch {
-    bool empty = true;
     bool operand = false;     // ends with an identifier or a number that is no keyword
     bool single = false;      // one identifier and nothing else
-    bool keyword = false;     // ends with a keyword after which an expression starts
     std::string_view name;    // the trailing (dotted) identifier
     std::string_view before;  // the word before it
 };
 
+// text holds something besides blanks and ends with its last non-blank byte.
 Stretch readStretch(std::string_view text) {
     Stretch s;
-    size_t end = text.size();
-    while (end > 0 && isBlank(text[end - 1])) {
-        --end;
-    }
     size_t begin = 0;
-    while (begin < end && isBlank(text[begin])) {
+    while (isBlank(text[begin])) {
         ++begin;
     }
-    if (begin == end) {
-        return s;
-    }
-    s.empty = false;
+    const size_t end = text.size();
     size_t start = end;
-    while (start > begin && (isIdentByte(text[start - 1]) || text[start - 1] == '.')) {
+    while (start > begin && (isIdent(text[start - 1]) || text[start - 1] == '.')) {
         --start;
     }
     while (start < end && text[start] == '.') {
@@ -103,27 +118,36 @@ Stretch readStretch(std::string_view text) {
         return s;  // ends with an operator
     }
     s.name = text.substr(start, end - start);
-    s.keyword = isOneOf(s.name, {"return", "typeof", "case", "in", "of", "new", "delete", "void", "throw",
-                                 "else", "do", "instanceof", "yield", "await"});
-    s.operand = !s.keyword;
+    s.operand = !isOneOf(s.name, {"return", "typeof", "case", "in", "of", "new", "delete", "void", "throw",
+                                  "else", "do", "instanceof", "yield", "await"});
     s.single = start == begin;
     size_t wordEnd = start;
     while (wordEnd > begin && isBlank(text[wordEnd - 1])) {
         --wordEnd;
     }
     size_t wordStart = wordEnd;
-    while (wordStart > begin && isIdentByte(text[wordStart - 1])) {
+    while (wordStart > begin && isIdent(text[wordStart - 1])) {
         --wordStart;
     }
     s.before = text.substr(wordStart, wordEnd - wordStart);
     return s;
 }
 
+// A word that may name a movie around s[k], which is a "w" (swf, shockwave) or a "_" (AC_FL), in any case.
+bool triggerAt(std::string_view s, size_t k) {
+    if (s[k] == '_') {
+        return k >= 2 && startsWithIgnoringCase(s.substr(k - 2), "ac_fl");
+    }
+    return (k >= 1 && k + 1 < s.size() && (s[k - 1] | 0x20) == 's' && (s[k + 1] | 0x20) == 'f') ||
+           (k >= 5 && startsWithIgnoringCase(s.substr(k - 5), "shockwave"));
+}
+
 class Reader {
 public:
-    Reader(std::string_view script, ScriptVariables& variables, ScriptTextSink& sink, bool keepViews)
-        : m_script(script), m_variables(variables), m_sink(sink), m_keepViews(keepViews) {
-        m_frames.reserve(MAX_FRAMES);
+    Reader(std::string_view script, ScriptVariables& variables, ScriptTextSink* sink, size_t position,
+           bool pageText)
+        : m_script(script), m_variables(variables), m_sink(sink), m_position(position), m_pageText(pageText) {
+        m_frames.reserve(16);
     }
 
     void read();
@@ -134,9 +158,10 @@ private:
 
     struct Frame {
         char bracket;
+        Callee callee = Callee::Other;
         bool isNew = false;
-        std::string_view callee{};  // for "(": the function called; empty when none or a definition
-        std::string_view owner{};   // for "{" and "[": the key or variable they are given to
+        std::string_view calleeName{};  // for "(": the function called; empty when none or a definition
+        std::string_view owner{};       // for "{" and "[": the key or variable they are given to
         size_t argument = 0;
         std::string_view lastLiteral{};     // the last argument that was one string literal...
         size_t lastLiteralArgument = NPOS;  // ...and its position
@@ -148,13 +173,21 @@ private:
         char quote = '"';
     };
 
+    struct Form {
+        enum Kind { Plain, Call, NewCall, Keyed } kind = Plain;
+        std::string_view name{};  // the callee, or what the key belongs to
+        std::string_view key{};
+        bool namesMovie = false;
+        bool addsSwf = false;
+    };
+
     size_t skipString(size_t open, size_t& contentEnd) const;
     size_t skipRegex(size_t open) const;
     size_t endOfLine(size_t from) const;
     bool atLineStart(size_t at) const;
-    bool regexMayStart() const {
-        return m_previous != Token::Operand && m_previous != Token::Literal && m_previous != Token::Close;
-    }
+    bool regexMayStart();
+    size_t positionOf(size_t offset) const { return m_pageText ? m_position + offset : m_position; }
+    const Stretch& lastStretch();
 
     void takeStretch(size_t end, char stop);
     void onLiteral(std::string_view literal, char quote);
@@ -165,23 +198,16 @@ private:
     void onComma();
     void onColon();
     void onOther();
-    void startChain(Token before);
     // After "x =", anything but a string literal leaves x holding no string the page gives.
     void leaveAssignment() {
         if (m_previous == Token::Assign && !m_target.empty()) {
-            m_variables.forget(m_target);
+            m_variables.forget(m_target, positionOf(m_at));
         }
     }
+    void startChain(Token before);
     void endChain();
-    struct Form {
-        enum Kind { Plain, Call, NewCall, Keyed } kind = Plain;
-        std::string_view name{};  // the callee, or what the key belongs to
-        std::string_view key{};
-        bool namesMovie = false;
-        bool addsSwf = false;
-    };
-
     void emit();
+    bool mayNameMovie(const Frame* frame) const;
     Form formOf(const Frame* frame) const;
     void writeWhere(const Form& form);
     void appendDecoded(const Part& part);
@@ -189,16 +215,20 @@ private:
 
     std::string_view m_script;
     ScriptVariables& m_variables;
-    ScriptTextSink& m_sink;
-    bool m_keepViews;
+    ScriptTextSink* m_sink;
+    size_t m_position;
+    bool m_pageText;
 
-    size_t m_stretchStart = 0;
+    size_t m_at = 0;            // the stop being read
+    size_t m_stretchStart = 0;  // where the bytes after the last stop begin
     Token m_previous = Token::None;
-    Stretch m_lastStretch;                // the stretch that was the previous token
-    Token m_beforeStretch = Token::None;  // the token before that stretch
-    std::string_view m_lastLiteral;       // the literal that was the previous token
-    std::string_view m_key;               // the key before the last ":"
-    std::string_view m_target;            // the variable before the last "=" or "+="
+    Token m_beforeStretch = Token::None;  // the token before the last stretch
+    std::string_view m_stretch;           // the stretch that was the last token, without trailing blanks
+    Stretch m_stretchRead;
+    bool m_stretchKnown = false;     // m_stretchRead is of m_stretch
+    std::string_view m_lastLiteral;  // the literal that was the previous token
+    std::string_view m_key;          // the key before the last ":"
+    std::string_view m_target;       // the variable before the last "=" or "+="
     std::vector<Frame> m_frames;
     size_t m_lostFrames = 0;  // brackets opened beyond MAX_FRAMES and not closed yet
 
@@ -208,6 +238,7 @@ private:
     std::string_view m_contextName;  // the key or variable of the context
     size_t m_contextFrame = NPOS;    // index of the frame the chain stands in
     size_t m_contextArgument = 0;
+    size_t m_chainAt = 0;
     std::vector<Part> m_parts;
     std::string m_text;
     std::string m_where;
@@ -223,6 +254,7 @@ void Reader::read() {
         if (i >= size) {
             break;
         }
+        m_at = i;
         const char c = m_script[i];
         const char next = i + 1 < size ? m_script[i + 1] : '\0';
         // Comments act as blanks between tokens: what stands before them is taken first.
@@ -253,7 +285,7 @@ void Reader::read() {
                 if (regexMayStart()) {
                     after = skipRegex(i);
                     onOther();
-                    m_previous = Token::Operand;
+                    m_previous = Token::Close;  // a value, as after ")"
                 } else {
                     onOther();
                 }
@@ -305,6 +337,7 @@ void Reader::read() {
         i = after;
         m_stretchStart = i;
     }
+    m_at = size;
     takeStretch(size, ';');
     endChain();
 }
@@ -360,19 +393,37 @@ bool Reader::atLineStart(size_t at) const {
     return at == 0 || m_script[at - 1] == '\n';
 }
 
-// Takes the stretch between the last stop and this one as a token, when it holds one. stop tells what comes
+bool Reader::regexMayStart() {
+    if (m_previous == Token::Operand && !m_stretch.empty()) {
+        return !lastStretch().operand;  // after return, typeof, ...
+    }
+    return m_previous != Token::Operand && m_previous != Token::Literal && m_previous != Token::Close;
+}
+
+const Stretch& Reader::lastStretch() {
+    if (!m_stretchKnown) {
+        m_stretchRead = readStretch(m_stretch);
+        m_stretchKnown = true;
+    }
+    return m_stretchRead;
+}
+
+// Takes the bytes between the last stop and this one as a token, when they hold one. stop tells what comes
 // next: an identifier before "(" or "[" is called or indexed, not a value.
 void Reader::takeStretch(size_t end, char stop) {
-    if (end <= m_stretchStart) {
+    size_t last = end;
+    while (last > m_stretchStart && isBlank(m_script[last - 1])) {
+        --last;
+    }
+    if (last == m_stretchStart) {
         return;
     }
-    const Stretch stretch = readStretch(m_script.substr(m_stretchStart, end - m_stretchStart));
-    if (stretch.empty) {
-        return;
-    }
+    m_stretch = m_script.substr(m_stretchStart, last - m_stretchStart);
+    m_stretchKnown = false;
     leaveAssignment();
     if (m_chain) {
         if (m_expectOperand) {
+            const Stretch& stretch = lastStretch();
             const bool variable = stretch.single && stretch.operand && stop != '(' && stop != '[';
             m_parts.push_back({variable ? Part::Name : Part::Unknown, stretch.name});
             m_expectOperand = false;
@@ -381,8 +432,7 @@ void Reader::takeStretch(size_t end, char stop) {
         }
     }
     m_beforeStretch = m_previous;
-    m_previous = stretch.operand ? Token::Operand : Token::Other;
-    m_lastStretch = stretch;
+    m_previous = isIdent(m_script[last - 1]) ? Token::Operand : Token::Other;
 }
 
 void Reader::onLiteral(std::string_view literal, char quote) {
@@ -405,9 +455,9 @@ void Reader::onPlus() {
             m_parts.push_back({Part::Unknown, {}});
         }
         m_expectOperand = true;
-    } else if (m_previous == Token::Operand && m_lastStretch.single) {
+    } else if (m_previous == Token::Operand && lastStretch().single && lastStretch().operand) {
         startChain(m_beforeStretch);  // a variable that the chain begins with
-        m_parts.push_back({Part::Name, m_lastStretch.name});
+        m_parts.push_back({Part::Name, lastStretch().name});
         m_expectOperand = true;
     } else if (m_previous == Token::Operand || m_previous == Token::Close) {
         startChain(Token::Other);  // what stands before the "+" is no string the page gives
@@ -420,7 +470,7 @@ void Reader::onPlus() {
 void Reader::onAssign(bool adding) {
     leaveAssignment();
     endChain();
-    m_target = m_previous == Token::Operand ? m_lastStretch.name : std::string_view{};
+    m_target = m_previous == Token::Operand ? lastStretch().name : std::string_view{};
     m_previous = adding ? Token::AddAssign : Token::Assign;
 }
 
@@ -429,9 +479,10 @@ void Reader::onOpen(char bracket) {
     endChain();
     Frame frame{.bracket = bracket};
     if (bracket == '(') {
-        if (m_previous == Token::Operand && m_lastStretch.before != "function") {
-            frame.callee = m_lastStretch.name;
-            frame.isNew = m_lastStretch.before == "new";
+        if (m_previous == Token::Operand && lastStretch().operand && lastStretch().before != "function") {
+            frame.calleeName = lastStretch().name;
+            frame.isNew = lastStretch().before == "new";
+            frame.callee = calleeOf(frame.calleeName, frame.isNew);
         }
     } else if (m_previous == Token::Colon) {
         frame.owner = m_key;
@@ -476,7 +527,7 @@ void Reader::onColon() {
     leaveAssignment();
     endChain();
     m_key = m_previous == Token::Literal                           ? m_lastLiteral
-            : m_previous == Token::Operand && m_lastStretch.single ? m_lastStretch.name
+            : m_previous == Token::Operand && lastStretch().single ? lastStretch().name
                                                                    : std::string_view{};
     m_previous = Token::Colon;
 }
@@ -491,6 +542,7 @@ void Reader::startChain(Token before) {
     m_chain = true;
     m_expectOperand = false;
     m_parts.clear();
+    m_chainAt = m_at;
     m_context = Context::Plain;
     m_contextName = {};
     m_contextFrame = m_frames.empty() ? NPOS : m_frames.size() - 1;
@@ -534,9 +586,9 @@ void Reader::endChain() {
     const bool oneLiteral = m_parts.size() == 1 && m_parts[0].kind == Part::Literal;
     if (m_context == Context::Variable && !m_contextName.empty()) {
         if (oneLiteral && m_parts[0].quote != '`') {
-            m_variables.set(m_contextName, m_parts[0].text, !m_keepViews);
+            m_variables.set(m_contextName, m_parts[0].text, !m_pageText, positionOf(m_chainAt));
         } else {
-            m_variables.forget(m_contextName);
+            m_variables.forget(m_contextName, positionOf(m_chainAt));
         }
     }
     Frame* frame = m_contextFrame < m_frames.size() ? &m_frames[m_contextFrame] : nullptr;
@@ -547,13 +599,19 @@ void Reader::endChain() {
 }
 
 void Reader::emit() {
+    if (m_sink == nullptr) {
+        return;
+    }
     const Frame* frame = m_contextFrame < m_frames.size() ? &m_frames[m_contextFrame] : nullptr;
-    const Form form = formOf(frame);
-    bool relevant = form.namesMovie;
+    bool relevant = false;
     for (const Part& part : m_parts) {
         relevant = relevant || (part.kind == Part::Literal && holdsSwfOrMarkup(part.text));
     }
-    if (!relevant) {
+    if (!relevant && !mayNameMovie(frame)) {
+        return;
+    }
+    const Form form = formOf(frame);
+    if (!relevant && !form.namesMovie) {
         return;
     }
     m_text.clear();
@@ -561,7 +619,7 @@ void Reader::emit() {
         appendDecoded(part);
     }
     writeWhere(form);
-    m_sink.onScriptText({m_text, m_where, form.namesMovie, form.addsSwf});
+    m_sink->onScriptText({m_text, m_where, form.namesMovie, form.addsSwf});
 }
 
 void Reader::appendDecoded(const Part& part) {
@@ -571,8 +629,8 @@ void Reader::appendDecoded(const Part& part) {
     }
     std::string_view literal = part.text;
     if (part.kind == Part::Name) {
-        const std::string_view* value = m_variables.use(part.text);
-        if (value == nullptr) {
+        const std::optional<std::string_view> value = m_variables.use(part.text);
+        if (!value) {
             m_text += UNKNOWN_PART;
             return;
         }
@@ -589,40 +647,51 @@ void Reader::appendDecoded(const Part& part) {
     appendScriptEscapesDecoded(literal, m_text);
 }
 
+// Whether the chain stands where a Flash form may take it as a movie without ".swf".
+bool Reader::mayNameMovie(const Frame* frame) const {
+    if (frame == nullptr) {
+        return false;
+    }
+    if (frame->bracket == '(') {
+        return frame->callee == Callee::EmbedSwf || frame->callee == Callee::NewSwfObject ||
+               frame->callee == Callee::AcFlRunContent;
+    }
+    return frame->bracket == '{' && m_context == Context::Key && m_contextName == "data";
+}
+
 // Where the chain stands, and whether the Flash form it stands in takes it as a movie.
 Reader::Form Reader::formOf(const Frame* frame) const {
     const Frame* call = nullptr;
     for (size_t k = std::min(m_contextFrame + 1, m_frames.size()); k > 0; --k) {
-        if (m_frames[k - 1].bracket == '(' && !m_frames[k - 1].callee.empty()) {
+        if (m_frames[k - 1].bracket == '(' && !m_frames[k - 1].calleeName.empty()) {
             call = &m_frames[k - 1];
             break;
         }
     }
     Form form;
     if (frame != nullptr && frame == call && m_context == Context::Argument) {
-        const std::string_view name = lastComponent(frame->callee);
         const bool keyed = m_contextArgument % 2 == 1 && frame->lastLiteralArgument + 1 == m_contextArgument;
-        if (endsWith(frame->callee, "AC_FL_RunContent") && keyed &&
+        if (frame->callee == Callee::AcFlRunContent && keyed &&
             (equalsIgnoringCase(frame->lastLiteral, "movie") ||
              equalsIgnoringCase(frame->lastLiteral, "src"))) {
             return {.kind = Form::Keyed,
-                    .name = frame->callee,
+                    .name = frame->calleeName,
                     .key = frame->lastLiteral,
                     .namesMovie = true,
                     .addsSwf = true};
         }
-        if (name == "addVariable" && m_contextArgument == 1 && frame->lastLiteralArgument == 0) {
+        if (frame->callee == Callee::AddVariable && m_contextArgument == 1 &&
+            frame->lastLiteralArgument == 0) {
             return {.kind = Form::Keyed, .name = "flashvars", .key = frame->lastLiteral};
         }
-        form = {.kind = frame->isNew ? Form::NewCall : Form::Call, .name = frame->callee};
-        form.namesMovie =
-            m_contextArgument == 0 &&
-            (name == "embedSWF" || (frame->isNew && (name == "SWFObject" || name == "FlashObject")));
+        form = {.kind = frame->isNew ? Form::NewCall : Form::Call, .name = frame->calleeName};
+        form.namesMovie = m_contextArgument == 0 &&
+                          (frame->callee == Callee::EmbedSwf || frame->callee == Callee::NewSwfObject);
         return form;
     }
     if (m_context == Context::Key && !m_contextName.empty()) {
         const bool inCreateSwf = frame != nullptr && frame->bracket == '{' && call != nullptr &&
-                                 lastComponent(call->callee) == "createSWF" && call->argument == 0;
+                                 call->callee == Callee::CreateSwf && call->argument == 0;
         const bool variables = frame != nullptr && equalsIgnoringCase(frame->owner, "flashvars");
         form = {
             .kind = Form::Keyed, .name = variables ? "flashvars" : "script setting", .key = m_contextName};
@@ -636,7 +705,7 @@ Reader::Form Reader::formOf(const Frame* frame) const {
         return {.kind = Form::Keyed, .name = "script setting", .key = frame->owner};
     }
     if (call != nullptr) {
-        return {.kind = call->isNew ? Form::NewCall : Form::Call, .name = call->callee};
+        return {.kind = call->isNew ? Form::NewCall : Form::Call, .name = call->calleeName};
     }
     return {.kind = Form::Plain};
 }
@@ -661,30 +730,75 @@ void Reader::writeWhere(const Form& form) {
 
 }  // namespace
 
-void ScriptVariables::set(std::string_view name, std::string_view literal, bool keep) {
+void ScriptVariables::addUnread(std::string_view script, size_t position) {
+    m_unread.emplace_back(script, position);
+}
+
+void ScriptVariables::set(std::string_view name, std::string_view literal, bool keep, size_t position) {
     if (keep) {
         name = m_kept.emplace_back(name);
         literal = m_kept.emplace_back(literal);
     }
-    m_values.insert_or_assign(name, literal);
+    assign(name, {literal, position, true});
 }
 
-void ScriptVariables::forget(std::string_view name) {
-    m_values.erase(name);
-}
-
-const std::string_view* ScriptVariables::use(std::string_view name) {
+void ScriptVariables::forget(std::string_view name, size_t position) {
     const auto found = m_values.find(name);
-    if (found == m_values.end() || found->second.size() > m_budget) {
-        return nullptr;
+    if (found != m_values.end() && found->second.position <= position) {
+        found->second = {{}, position, false};
     }
-    m_budget -= found->second.size();
-    return &found->second;
 }
 
-void readScript(std::string_view script, ScriptVariables& variables, ScriptTextSink& sink,
-                bool textOutlivesScan) {
-    Reader(script, variables, sink, textOutlivesScan).read();
+void ScriptVariables::assign(std::string_view name, Value value) {
+    const auto [place, added] = m_values.try_emplace(name, value);
+    if (!added && place->second.position <= value.position) {
+        place->second = value;
+    }
+}
+
+std::optional<std::string_view> ScriptVariables::use(std::string_view name) {
+    auto found = m_values.find(name);
+    if ((found == m_values.end() || !found->second.known) && !m_unread.empty()) {
+        readUnread();
+        found = m_values.find(name);
+    }
+    if (found == m_values.end() || !found->second.known || found->second.literal.size() > m_budget) {
+        return std::nullopt;
+    }
+    m_budget -= found->second.literal.size();
+    return found->second.literal;
+}
+
+void ScriptVariables::readUnread() {
+    std::vector<std::pair<std::string_view, size_t>> unread;
+    unread.swap(m_unread);
+    for (const auto& [script, position] : unread) {
+        readScript(script, *this, nullptr, position, true);
+    }
+}
+
+bool mayNameMovies(std::string_view script) {
+    // Every word sought holds a "w" or a "_": memchr hops from one to the next, far faster than a look at
+    // every byte.
+    for (const char anchor : {'w', 'W', '_'}) {
+        const char* const begin = script.data();
+        const char* const end = begin + script.size();
+        for (const char* at = begin; at < end; ++at) {
+            at = static_cast<const char*>(std::memchr(at, anchor, static_cast<size_t>(end - at)));
+            if (at == nullptr) {
+                break;
+            }
+            if (triggerAt(script, static_cast<size_t>(at - begin))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void readScript(std::string_view script, ScriptVariables& variables, ScriptTextSink* sink, size_t position,
+                bool pageText) {
+    Reader(script, variables, sink, position, pageText).read();
 }
 
 }  // namespace corvelle
