@@ -182,7 +182,7 @@ private:
     };
 
     size_t skipString(size_t open, size_t& contentEnd) const;
-    size_t skipRegex(size_t open) const;
+    size_t skipRegex(size_t open);
     size_t endOfLine(size_t from) const;
     bool atLineStart(size_t at) const;
     bool regexMayStart();
@@ -230,7 +230,8 @@ private:
     std::string_view m_key;          // the key before the last ":"
     std::string_view m_target;       // the variable before the last "=" or "+="
     std::vector<Frame> m_frames;
-    size_t m_lostFrames = 0;  // brackets opened beyond MAX_FRAMES and not closed yet
+    size_t m_lostFrames = 0;     // brackets opened beyond MAX_FRAMES and not closed yet
+    size_t m_noRegexBefore = 0;  // a regular expression found no end before here
 
     bool m_chain = false;
     bool m_expectOperand = false;
@@ -362,13 +363,19 @@ size_t Reader::skipString(size_t open, size_t& contentEnd) const {
     return size;
 }
 
-size_t Reader::skipRegex(size_t open) const {
+// Returns the index after the regular expression at open, or open + 1 when it has no end on its line; the
+// rest of that line is then taken for division, so a broken line is not searched again for every "/".
+size_t Reader::skipRegex(size_t open) {
+    if (open < m_noRegexBefore) {
+        return open + 1;
+    }
     bool inClass = false;
     for (size_t j = open + 1; j < m_script.size(); ++j) {
         const char c = m_script[j];
         if (c == '\\') {
             ++j;
         } else if (c == '\n') {
+            m_noRegexBefore = j;
             return open + 1;  // no regular expression after all
         } else if (c == '[') {
             inClass = true;
@@ -378,6 +385,7 @@ size_t Reader::skipRegex(size_t open) const {
             return j + 1;
         }
     }
+    m_noRegexBefore = m_script.size();
     return open + 1;
 }
 

@@ -113,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(<script>var root = "./flash/";</script><p>text</p>
                   <script>var so = new SWFObject(root + "header.swf", "h", 1, 1, 6);</script>)",
                   {u"http://example.com/games/flash/header.swf"}},
+        IdiomCase{"variables_read_later_keep_page_order",
+                  R"(<script>var d = "old/";</script><script>d = "new/"; var a = unknown + "x.swf";
+                  new SWFObject(d + "b.swf", "b", 1, 1, 8);</script>)",
+                  {u"http://example.com/games/new/b.swf"}},
         IdiomCase{"protocol_relative_after_unknown_part",
                   R"(<script>var u = location.protocol + "//cdn.example.net/a.swf";</script>)",
                   {u"http://cdn.example.net/a.swf"}},
