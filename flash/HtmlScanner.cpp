@@ -1,6 +1,7 @@
 #include "flash/HtmlScanner.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -145,7 +146,8 @@ std::u16string ExtractSwfValue(std::u16string_view wideCandidate) {
         if (delimiter == 0) {
             break;  // no delimiter before this ".swf": it gives nothing, and nothing lies further left
         }
-        reversed.append(wideCandidate.rend() - i, wideCandidate.rend() - delimiter);
+        reversed.append(wideCandidate.rend() - static_cast<std::ptrdiff_t>(i),
+                        wideCandidate.rend() - static_cast<std::ptrdiff_t>(delimiter));
         i = delimiter - 1;
     }
     std::reverse(reversed.begin(), reversed.end());
