@@ -24,7 +24,7 @@ constexpr std::array<bool, 256> byteSet(std::string_view bytes) {
     return set;
 }
 constexpr std::array<bool, 256> NAME_END = byteSet(" \t\n\r\f/>");
-constexpr std::array<bool, 256> TAG_STOP = byteSet("=>");
+constexpr std::array<bool, 256> TAG_STOP = byteSet("=>.");
 
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -42,36 +42,6 @@ size_t after(std::string_view text, size_t from, char c) {
     const size_t at = find(text, from, c);
     return at == NPOS ? text.size() : at + 1;
 }
-
-// Tells whether a tag's text holds ".swf" in any case. Tags are asked about in page order, so the page is
-// searched once, from one ".swf" to the next; dots are rare enough in markup to hop between them.
-class SwfSearch {
-public:
-    explicit SwfSearch(std::string_view text) : m_text(text) {}
-
-    bool within(size_t begin, size_t end) {
-        if (!m_searched || (m_next != NPOS && m_next < begin)) {
-            m_next = findFrom(begin);
-            m_searched = true;
-        }
-        return m_next != NPOS && m_next + 4 <= end;
-    }
-
-private:
-    size_t findFrom(size_t from) const {
-        for (size_t dot = find(m_text, from, '.'); dot != NPOS; dot = find(m_text, dot + 1, '.')) {
-            if (dot + 4 <= m_text.size() && (m_text[dot + 1] | 0x20) == 's' &&
-                (m_text[dot + 2] | 0x20) == 'w' && (m_text[dot + 3] | 0x20) == 'f') {
-                return dot;
-            }
-        }
-        return NPOS;
-    }
-
-    std::string_view m_text;
-    size_t m_next = NPOS;  // the first ".swf" at or after the last tag asked about
-    bool m_searched = false;
-};
 
 char lowerFirst(std::string_view name) {
     return static_cast<char>(name[0] | 0x20);
@@ -154,27 +124,46 @@ size_t readAttributes(std::string_view text, size_t i,
     }
 }
 
-// The ">" that ends the tag whose attributes start at i (the text's size when it is never closed), as
-// readAttributes finds it, without keeping anything: a quote starts a quoted value only right after "=".
-size_t findTagEnd(std::string_view text, size_t i) {
+bool swfAt(std::string_view text, size_t dot) {
+    return dot + 4 <= text.size() && (text[dot + 1] | 0x20) == 's' && (text[dot + 2] | 0x20) == 'w' &&
+           (text[dot + 3] | 0x20) == 'f';
+}
+
+struct TagEnd {
+    size_t close;  // the ">" that ends the tag; the text's size when it is never closed
+    bool swf;      // the tag's text holds ".swf" in any case
+};
+
+// Finds the end of the tag whose attributes start at i as readAttributes does, without keeping anything (a
+// quote starts a quoted value only right after "="), and notes on the way whether it mentions ".swf".
+TagEnd findTagEnd(std::string_view text, size_t i) {
     const size_t size = text.size();
+    bool swf = false;
     for (;;) {
         while (i < size && !TAG_STOP[static_cast<uint8_t>(text[i])]) {
             ++i;
         }
         if (i >= size || text[i] == '>') {
-            return i;
+            return {i, swf};
         }
-        ++i;
+        if (text[i] == '.') {
+            swf = swf || swfAt(text, i);
+            ++i;
+            continue;
+        }
+        ++i;  // past "="
         while (i < size && isSpace(text[i])) {
             ++i;
         }
         if (i < size && (text[i] == '"' || text[i] == '\'')) {
-            const size_t close = find(text, i + 1, text[i]);
-            if (close == NPOS) {
-                return size;
+            const char quote = text[i++];
+            for (; i < size && text[i] != quote; ++i) {
+                swf = swf || (text[i] == '.' && swfAt(text, i));
             }
-            i = close + 1;
+            if (i >= size) {
+                return {size, swf};
+            }
+            ++i;
         }
     }
 }
@@ -216,7 +205,6 @@ size_t skipDeclaration(std::string_view text, size_t open) {
 }  // namespace
 
 void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
-    SwfSearch swf(text);
     std::array<TagAttribute, MAX_TAG_ATTRIBUTES> attributes;
     const size_t size = text.size();
     size_t position = 0;
@@ -244,8 +232,9 @@ void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
         }
         const std::string_view name = text.substr(open + 1, nameEnd - open - 1);
         // Most tags name no movie: their attributes are only passed over.
-        const size_t close = findTagEnd(text, nameEnd);
-        if (alwaysRead(name) || swf.within(open, close)) {
+        const TagEnd tagEnd = findTagEnd(text, nameEnd);
+        const size_t close = tagEnd.close;
+        if (alwaysRead(name) || tagEnd.swf) {
             size_t count = 0;
             readAttributes(text, nameEnd, attributes, count);
             visitor.onTag(name, std::span<const TagAttribute>(attributes.data(), count));

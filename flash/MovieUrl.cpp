@@ -184,8 +184,12 @@ std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::st
     if (kept.empty()) {
         return std::nullopt;
     }
-    const std::string text(kept);
-    const bool absolute = hasScheme(text);
+    const bool absolute = hasScheme(kept);
+    // A first segment with a colon ("1x:y.swf") is no scheme, but libcurl would take it for one; "./" in
+    // front is how RFC 3986 writes such a relative path.
+    const bool colonInFirstSegment =
+        !absolute && kept.substr(0, kept.find_first_of("/?")).find(':') != std::string_view::npos;
+    const std::string text = colonInFirstSegment ? "./" + std::string(kept) : std::string(kept);
     Handle url(absolute ? curl_url() : base != nullptr ? curl_url_dup(base) : nullptr);
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), SET_FLAGS) != CURLUE_OK) {
         // An address of another scheme that libcurl does not parse (javascript:, data:) is absolute as it

@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{"http://a", "g.swf", "http://a/g.swf"},
                       ResolutionCase{"http://a/b/", "javascript:play('x.swf')", "javascript:play('x.swf')"},
                       ResolutionCase{"http://a/b/", "c:\\games\\g.swf", "c:\\games\\g.swf"},
+                      ResolutionCase{"http://a/b/", "1x:y.swf", "http://a/b/1x:y.swf"},
+                      ResolutionCase{"http://a/b/", "1http://h/y.swf", "http://a/b/1http://h/y.swf"},
                       ResolutionCase{"http://a/b/", "", std::nullopt},
                       ResolutionCase{"http://a/b/", "http://[broken/g.swf", std::nullopt},
                       ResolutionCase{"no address", "g.swf", std::nullopt},
