@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/PassTimes.h"
 #include "flash/DeepScanner.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/HtmlScanner.h"
@@ -26,17 +27,8 @@ namespace {
 constexpr std::u16string_view PAGE_ADDRESS = u"http://news.example.com/2009/05/index.html";
 constexpr size_t MIB = 1024 * 1024;
 
-// A deterministic stream of numbers, so every run reads the same pages.
-class Numbers {
-public:
-    uint32_t next(uint32_t bound) {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(m_state >> 33) % bound;
-    }
-
-private:
-    uint64_t m_state = 2009;
-};
+using bench::Numbers;
+using bench::PassTimes;
 
 const char* const WORDS[] = {"the",  "season", "opens", "with", "a",     "match", "report",
                              "from", "city",   "and",   "news", "about", "games", "today"};
@@ -165,30 +157,6 @@ void BM_DeepScan(benchmark::State& state, const PageKind* kind) {
 BENCHMARK_CAPTURE(BM_DeepScan, ordinary, &ORDINARY)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DeepScan, movie_heavy, &MOVIE_HEAVY)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's best processor time per pass, by name, to set them side by side at the end.
-class PassTimes : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-                auto [place, added] = m_seconds.emplace(run.benchmark_name(), seconds);
-                if (!added) {
-                    place->second = std::min(place->second, seconds);
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string& name) const {
-        const auto found = m_seconds.find(name);
-        return found == m_seconds.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 void printPage(const PassTimes& times, const char* name, const PageKind& kind) {
     const std::string& page = benchPage(MIB, kind);
     FlashUrlSet specified;
@@ -198,7 +166,7 @@ void printPage(const PassTimes& times, const char* name, const PageKind& kind) {
     size_t scriptBytes = 0;
     for (size_t open = page.find("<script"); open != std::string::npos;
          open = page.find("<script", open + 1)) {
-        scriptBytes += page.find("</script>", open) - open;
+        scriptBytes += std::min(page.find("</script>", open), page.size()) - open;
     }
     const double scan = times.seconds(std::string("BM_ScanPage/") + name + "/1");
     const double deep1 = times.seconds(std::string("BM_DeepScan/") + name + "/1");
@@ -230,13 +198,5 @@ void printSummary(const PassTimes& times) {
 }  // namespace corvelle
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    corvelle::PassTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    corvelle::printSummary(times);
-    benchmark::Shutdown();
-    return 0;
+    return corvelle::bench::runBenchmarks(argc, argv, corvelle::printSummary);
 }

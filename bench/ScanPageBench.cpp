@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/PassTimes.h"
 #include "flash/FindFlash.h"
 #include "flash/HtmlScanner.h"
 
@@ -47,17 +48,8 @@ namespace {
 
 constexpr std::u16string_view PAGE_ADDRESS = u"http://news.example.com/2009/05/index.html";
 
-// A deterministic stream of numbers, so every run scans the same page.
-class Numbers {
-public:
-    uint32_t next(uint32_t bound) {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(m_state >> 33) % bound;
-    }
-
-private:
-    uint64_t m_state = 2009;
-};
+using bench::Numbers;
+using bench::PassTimes;
 
 // Tags and text of an ordinary news page: one tag every 40 bytes or so, and (when asked for) a movie
 // reference in about one tag of 60, in the forms pages use.
@@ -177,31 +169,6 @@ void BM_ScanPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanPage)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's best processor time per pass over the page, to set them side by side at the end.
-// Processor time rather than wall time: on a busy machine the two passes lose the processor unevenly.
-class PassTimes : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-                auto [place, added] = m_seconds.emplace(run.run_name.function_name, seconds);
-                if (!added) {
-                    place->second = std::min(place->second, seconds);
-                }
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double seconds(const std::string& name) const {
-        const auto found = m_seconds.find(name);
-        return found == m_seconds.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-};
-
 size_t allocationsOfOneScan(const CFindFlash& page, FlashUrlSet& found) {
     const size_t before = g_allocations;
     ScanPage(PAGE_ADDRESS, page.pageText(), found);
@@ -251,13 +218,5 @@ void printSummary(const PassTimes& times) {
 
 // Our own main, in place of the library's, to print the comparison after the table.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    corvelle::PassTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    corvelle::printSummary(times);
-    benchmark::Shutdown();
-    return 0;
+    return corvelle::bench::runBenchmarks(argc, argv, corvelle::printSummary);
 }

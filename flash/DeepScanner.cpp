@@ -29,18 +29,6 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\n\r\f");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\n\r\f") - first + 1);
-}
-
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // Attributes whose value is an address, spaces and all.
 bool isAddressAttribute(std::string_view name) {
     for (const std::string_view exact :
@@ -50,7 +38,7 @@ bool isAddressAttribute(std::string_view name) {
         }
     }
     for (const std::string_view tail : {"src", "url", "movie", "swf", "file", "path"}) {
-        if (endsWith(name, tail)) {
+        if (name.ends_with(tail)) {
             return true;
         }
     }
@@ -179,7 +167,7 @@ void DeepReader::readAttribute(std::string_view tag, std::string_view name, std:
                                bool flashType) {
     const std::string attribute = lowered(name);
     const std::string text = decoded(value);
-    const std::string_view content = trimmed(text);
+    const std::string_view content = trimmedAscii(text);
     if (attribute.starts_with("on")) {
         readNestedScript(text);
     } else if (startsWithIgnoringCase(content, "javascript:")) {
@@ -268,10 +256,10 @@ void DeepReader::addTokens(std::string_view text, TextKind kind, std::string_vie
 // (a variable, a server template expression) the movie's beginning is unknown, unless what follows is an
 // address on its own.
 void DeepReader::addNamedMovie(std::string_view value, std::string_view where, bool addsSwf) {
-    std::string_view movie = trimmed(value);
+    std::string_view movie = trimmedAscii(value);
     const size_t cut = movie.substr(0, movie.find('?')).find_last_of(std::string_view("\x01<>\"'", 5));
     if (cut != std::string_view::npos) {
-        movie = trimmed(movie.substr(cut + 1));
+        movie = trimmedAscii(movie.substr(cut + 1));
         if (!isAbsoluteReference(movie)) {
             return;
         }

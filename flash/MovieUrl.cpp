@@ -2,24 +2,12 @@
 
 #include <curl/curl.h>
 
+#include "flash/PageTextDecoding.h"
+
 namespace corvelle {
 namespace {
 
 constexpr unsigned SET_FLAGS = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
-
-bool isAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isAsciiSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isAsciiSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -42,25 +30,7 @@ bool hasScheme(std::string_view reference) {
 }
 
 bool startsWithHttp(std::string_view reference) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    std::string scheme;
-    for (const char c : reference.substr(0, 6)) {
-        scheme += lower(c);
-    }
-    return scheme.starts_with("http:") || scheme.starts_with("https:");
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return startsWithIgnoringCase(reference, "http:") || startsWithIgnoringCase(reference, "https:");
 }
 
 // The byte of the escape at text[i] when it is one that libcurl writes for a raw byte of a relative
@@ -69,8 +39,8 @@ int rawByteEscape(std::string_view text, size_t i) {
     if (text[i] != '%' || i + 2 >= text.size()) {
         return -1;
     }
-    const int high = hexValue(text[i + 1]);
-    const int low = hexValue(text[i + 2]);
+    const int high = hexDigitValue(text[i + 1]);
+    const int low = hexDigitValue(text[i + 2]);
     if (high < 0 || low < 0) {
         return -1;
     }
@@ -116,12 +86,7 @@ bool isAbsoluteReference(std::string_view reference) {
 }
 
 bool endsWithSwf(std::string_view text) {
-    if (text.size() < 5) {
-        return false;
-    }
-    const std::string_view tail = text.substr(text.size() - 4);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return tail[0] == '.' && lower(tail[1]) == 's' && lower(tail[2]) == 'w' && lower(tail[3]) == 'f' &&
+    return text.size() >= 5 && startsWithIgnoringCase(text.substr(text.size() - 4), ".swf") &&
            text[text.size() - 5] != '/';
 }
 
@@ -130,7 +95,7 @@ void MovieUrlResolver::Deleter::operator()(Curl_URL* url) const {
 }
 
 MovieUrlResolver::MovieUrlResolver(std::string_view pageAddress) {
-    const std::string address(trimmed(pageAddress));
+    const std::string address(trimmedAscii(pageAddress));
     Handle base(curl_url());
     if (base && curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) == CURLUE_OK) {
         m_base = std::move(base);
@@ -172,7 +137,7 @@ std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view abs
 
 std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::string_view baseText,
                                                          std::string_view reference, bool asMovie) const {
-    const std::string_view whole = trimmed(reference);
+    const std::string_view whole = trimmedAscii(reference);
     // A fragment never changes the rest of an address, nor a query the path; a movie's address keeps neither
     // its fragment nor, when its path ends in ".swf", its query, so they are left out before libcurl resolves
     // the rest, and the address it gives needs no more work.

@@ -10,14 +10,6 @@ char asciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char lower = asciiLower(c);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
 void appendUtf8(std::string& out, uint32_t code) {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         code = 0xFFFD;
@@ -45,7 +37,7 @@ uint32_t readNumber(std::string_view text, size_t i, int base, size_t maxDigits,
     uint32_t value = 0;
     count = 0;
     while (i + count < text.size() && count < maxDigits) {
-        const int digit = hexValue(text[i + count]);
+        const int digit = hexDigitValue(text[i + count]);
         if (digit < 0 || digit >= base || value > 0x10FFFF) {
             break;
         }
@@ -84,6 +76,22 @@ size_t decodeReference(std::string_view value, size_t i, std::string& out) {
 }
 
 }  // namespace
+
+std::string_view trimmedAscii(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\n\r\f");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\n\r\f") - first + 1);
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char lower = asciiLower(c);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
 
 void appendCharacterReferencesDecoded(std::string_view value, std::string& out) {
     for (size_t i = 0; i < value.size();) {
@@ -165,8 +173,8 @@ void appendScriptEscapesDecoded(std::string_view literal, std::string& out) {
 void appendPercentDecoded(std::string_view text, std::string& out) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out += static_cast<char>(high * 16 + low);
                 i += 2;

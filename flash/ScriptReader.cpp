@@ -48,10 +48,6 @@ bool isOneOf(std::string_view word, std::initializer_list<std::string_view> word
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 // The last component of a dotted name: swfobject.embedSWF gives embedSWF.
 std::string_view lastComponent(std::string_view name) {
     const size_t dot = name.rfind('.');
@@ -81,7 +77,7 @@ Callee calleeOf(std::string_view name, bool isNew) {
     if (isNew && (last == "SWFObject" || last == "FlashObject")) {
         return Callee::NewSwfObject;
     }
-    if (endsWith(name, "AC_FL_RunContent")) {
+    if (name.ends_with("AC_FL_RunContent")) {
         return Callee::AcFlRunContent;
     }
     if (last == "addVariable") {

@@ -1,5 +1,6 @@
 // corvelle-cli scan and save, run as a user runs them, against pages served from loopback.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,31 +41,36 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// The real pages, served from a folder of a loopback site; the CLI's list must be what the separate
-// Python reading of the scanning rules gives for the same address, in the same order.
-TEST(ScanCli, RealPagesListExactlyWhatTheRulesGive) {
-    CORVELLE_REQUIRE_SHARED_TESTDATA();
+// Serves the real pages from a folder of a loopback site and hands each page's file and address to check;
+// returns how many pages there were.
+int forEachRealPage(const std::function<void(const fs::path& file, const std::string& address)>& check) {
     const fs::path pages = test::sharedTestData() / "pages";
     test::LoopbackServer server;
-    ASSERT_TRUE(server.http().set_mount_point("/site/pages", pages.string()));
+    EXPECT_TRUE(server.http().set_mount_point("/site/pages", pages.string()));
     server.start();
-
-    int compared = 0;
+    int count = 0;
     for (const auto& entry : fs::directory_iterator(pages)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".html") {
-            continue;
+        if (entry.path().extension() == ".html") {
+            check(entry.path(), server.url("/site/pages/" + entry.path().filename().string()));
+            ++count;
         }
-        const std::string address = server.url("/site/pages/" + name);
+    }
+    return count;
+}
+
+// The CLI's list for each real page must be what the separate Python reading of the scanning rules gives
+// for the same address, in the same order.
+TEST(ScanCli, RealPagesListExactlyWhatTheRulesGive) {
+    CORVELLE_REQUIRE_SHARED_TESTDATA();
+    const int compared = forEachRealPage([](const fs::path& file, const std::string& address) {
         const auto scanned = cli({"scan", address});
         const auto model =
             runProcess({"/usr/bin/python3", std::string(CORVELLE_SOURCE_DIR) + "/tests/tools/scan_model.py",
-                        entry.path(), address});
+                        file, address});
         ASSERT_EQ(model.exitCode, 0) << model.err;
-        EXPECT_EQ(scanned.exitCode, 0) << name << ": " << scanned.err;
-        EXPECT_EQ(scanned.out, model.out) << name;
-        ++compared;
-    }
+        EXPECT_EQ(scanned.exitCode, 0) << file.filename() << ": " << scanned.err;
+        EXPECT_EQ(scanned.out, model.out) << file.filename();
+    });
     EXPECT_EQ(compared, 62);
 }
 
@@ -88,25 +94,15 @@ std::string extraFindsAt(const fs::path& expected, const std::string& server) {
 // With --deep the scanner's list comes first, unchanged, then the extra finds written down for each page.
 TEST(ScanCli, DeepScanOfTheRealPagesAddsTheExtraFindsAfterTheList) {
     CORVELLE_REQUIRE_SHARED_TESTDATA();
-    const fs::path pages = test::sharedTestData() / "pages";
-    test::LoopbackServer server;
-    ASSERT_TRUE(server.http().set_mount_point("/site/pages", pages.string()));
-    server.start();
-
-    int compared = 0;
-    for (const auto& entry : fs::directory_iterator(pages)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".html") {
-            continue;
-        }
-        const std::string address = server.url("/site/pages/" + name);
+    const int compared = forEachRealPage([](const fs::path& file, const std::string& address) {
         const auto plain = cli({"scan", address});
         const auto deep = cli({"scan", "--deep", address});
-        EXPECT_EQ(deep.exitCode, 0) << name << ": " << deep.err;
-        const fs::path expected = test::projectTestData() / "pages-deep" / (name + ".txt");
-        EXPECT_EQ(deep.out, plain.out + extraFindsAt(expected, server.url(""))) << name;
-        ++compared;
-    }
+        EXPECT_EQ(deep.exitCode, 0) << file.filename() << ": " << deep.err;
+        const std::string site = address.substr(0, address.find("/site/pages/"));
+        const fs::path expected =
+            test::projectTestData() / "pages-deep" / (file.filename().string() + ".txt");
+        EXPECT_EQ(deep.out, plain.out + extraFindsAt(expected, site)) << file.filename();
+    });
     EXPECT_EQ(compared, 62);
 }
 

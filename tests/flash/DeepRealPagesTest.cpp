@@ -16,6 +16,7 @@
 #include "flash/FindFlash.h"
 #include "flash/HtmlScanner.h"
 #include "platform/Text.h"
+#include "tests/flash/RealPageSupport.h"
 #include "tests/support/TestData.h"
 
 namespace corvelle {
@@ -29,15 +30,10 @@ fs::path expectedFolder() {
     return test::projectTestData() / "pages-deep";
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The URL column of an expected file; lines starting with "#" are notes.
 std::vector<std::string> expectedUrls(const fs::path& path) {
     std::vector<std::string> urls;
-    std::istringstream in(readFile(path));
+    std::istringstream in(test::readPageFile(path));
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] != '#') {
             urls.push_back(line.substr(0, line.find('\t')));
@@ -66,11 +62,9 @@ TEST_P(DeepRealPages, ExtraFindsAreWhatAReaderFinds) {
     ASSERT_TRUE(fs::is_regular_file(pagePath)) << pagePath;
 
     // Through a job's buffer, as the scan job hands it over: the scanner first, then the deep reading.
-    const std::string bytes = readFile(pagePath);
+    const std::string bytes = test::readPageFile(pagePath);
     CFindFlash finder;
-    const size_t length = std::min(bytes.size(), PAGE_BUFFER_SIZE - 1);
-    std::memcpy(finder.buffer(), bytes.data(), length);
-    finder.buffer()[length] = '\0';
+    test::loadPage(finder, bytes);
     const std::u16string address = ansiToWide(std::string(ADDRESS_PREFIX) + page);
     FlashUrlSet specified;
     ScanPage(address, finder.pageText(), specified);
@@ -87,9 +81,7 @@ TEST_P(DeepRealPages, ExtraFindsAreWhatAReaderFinds) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, DeepRealPages, ::testing::ValuesIn(pageNames()), [](const auto& testCase) {
     std::string name = testCase.param;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return test::testNameOf(name);
 });
 
 TEST(DeepRealPagesList, EveryPageHasItsExpectedFinds) {

@@ -16,6 +16,7 @@
 #include "flash/FindFlash.h"
 #include "flash/HtmlScanner.h"
 #include "platform/Text.h"
+#include "tests/flash/RealPageSupport.h"
 #include "tests/support/TestData.h"
 
 namespace corvelle {
@@ -58,11 +59,6 @@ std::vector<PageExpectation> allExpectations() {
     return all;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -81,11 +77,9 @@ TEST_P(RealPages, ScanToTheExpectedList) {
     ASSERT_TRUE(fs::is_regular_file(pagePath)) << pagePath;
 
     // Through a job's buffer, as a fetched page arrives.
-    const std::string bytes = readFile(pagePath);
+    const std::string bytes = test::readPageFile(pagePath);
     CFindFlash finder;
-    const size_t length = std::min(bytes.size(), PAGE_BUFFER_SIZE - 1);
-    std::memcpy(finder.buffer(), bytes.data(), length);
-    finder.buffer()[length] = '\0';
+    test::loadPage(finder, bytes);
 
     FlashUrlSet found;
     ScanPage(ansiToWide(e.placement.addressPrefix + e.page), finder.pageText(), found);
@@ -93,14 +87,12 @@ TEST_P(RealPages, ScanToTheExpectedList) {
     for (const auto& url : found.snapshot()) {
         urls.push_back(wideToUtf8(url));
     }
-    EXPECT_EQ(urls, lines(readFile(expectedFile(e))));
+    EXPECT_EQ(urls, lines(test::readPageFile(expectedFile(e))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages, ::testing::ValuesIn(allExpectations()), [](const auto& testCase) {
     std::string name = std::string(testCase.param.placement.folder) + "_" + testCase.param.page;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return test::testNameOf(name);
 });
 
 TEST(RealPagesList, EveryPageHasItsExpectedLists) {
