@@ -1,4 +1,4 @@
-// The deep reading of a page (FindMoviesDeep) against the scanner (ScanPage) on the same page of ordinary
+// The deep reading of a page (findMoviesDeep) against the scanner (ScanPage) on the same page of ordinary
 // markup and script, in the same run, and the deep reading on pages of 1, 4 and 16 MiB: its time per MiB
 // must stay the same as the page grows. Prints the figures after the table.
 //
@@ -150,7 +150,7 @@ BENCHMARK_CAPTURE(BM_ScanPage, movie_heavy, &MOVIE_HEAVY)->Arg(1)->Unit(benchmar
 void BM_DeepScan(benchmark::State& state, const PageKind* kind) {
     const std::string& page = benchPage(static_cast<size_t>(state.range(0)) * MIB, *kind);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FindMoviesDeep(PAGE_ADDRESS, page));
+        benchmark::DoNotOptimize(findMoviesDeep(PAGE_ADDRESS, page));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
 }
@@ -161,8 +161,8 @@ void printPage(const PassTimes& times, const char* name, const PageKind& kind) {
     const std::string& page = benchPage(MIB, kind);
     FlashUrlSet specified;
     ScanPage(PAGE_ADDRESS, page, specified);
-    const size_t deep = FindMoviesDeep(PAGE_ADDRESS, page).size();
-    const size_t extra = ExtraFinds(PAGE_ADDRESS, page, specified.snapshot()).size();
+    const size_t deep = findMoviesDeep(PAGE_ADDRESS, page).size();
+    const size_t extra = findExtraMovies(PAGE_ADDRESS, page, specified.snapshot()).size();
     size_t scriptBytes = 0;
     for (size_t open = page.find("<script"); open != std::string::npos;
          open = page.find("<script", open + 1)) {
@@ -176,7 +176,7 @@ void printPage(const PassTimes& times, const char* name, const PageKind& kind) {
         deep, extra);
     if (scan > 0 && deep1 > 0) {
         std::printf(
-            "  ScanPage %6.2f ms, FindMoviesDeep %6.2f ms: deep / ScanPage %5.2f (target at most 2)\n",
+            "  ScanPage %6.2f ms, findMoviesDeep %6.2f ms: deep / ScanPage %5.2f (target at most 2)\n",
             scan * 1e3, deep1 * 1e3, deep1 / scan);
     }
 }

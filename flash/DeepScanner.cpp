@@ -289,7 +289,7 @@ void DeepReader::addNamedMovie(std::string_view value, std::string_view where, b
 
 }  // namespace
 
-std::vector<DeepFind> FindMoviesDeep(std::u16string_view pageAddress, std::string_view pageText) {
+std::vector<DeepFind> findMoviesDeep(std::u16string_view pageAddress, std::string_view pageText) {
     const std::string_view page = pageText.substr(0, pageText.find('\0'));
     DeepReader reader(page);
     reader.read();
@@ -300,11 +300,11 @@ std::vector<DeepFind> FindMoviesDeep(std::u16string_view pageAddress, std::strin
     return reader.finds().resolve(resolver);
 }
 
-std::vector<DeepFind> ExtraFinds(std::u16string_view pageAddress, std::string_view pageText,
-                                 const std::vector<std::u16string>& specified) {
+std::vector<DeepFind> findExtraMovies(std::u16string_view pageAddress, std::string_view pageText,
+                                      const std::vector<std::u16string>& specified) {
     const std::unordered_set<std::u16string_view> listed(specified.begin(), specified.end());
     std::vector<DeepFind> extra;
-    for (DeepFind& find : FindMoviesDeep(pageAddress, pageText)) {
+    for (DeepFind& find : findMoviesDeep(pageAddress, pageText)) {
         if (!listed.contains(find.url)) {
             extra.push_back(std::move(find));
         }

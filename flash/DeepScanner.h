@@ -25,11 +25,11 @@ struct DeepFind {
 // reference widened on its own (ansiToWide). Returns each movie once, in the order the page first names it;
 // addresses of other schemes (file:, javascript:, data:) are kept, for the caller to list but not fetch.
 // Time and memory grow linearly with the page.
-std::vector<DeepFind> FindMoviesDeep(std::u16string_view pageAddress, std::string_view pageText);
+std::vector<DeepFind> findMoviesDeep(std::u16string_view pageAddress, std::string_view pageText);
 
-// The finds of FindMoviesDeep that are not in specified (the scanner's list, FoundFlashSet: equal UTF-16
+// The finds of findMoviesDeep that are not in specified (the scanner's list, FoundFlashSet: equal UTF-16
 // text), in the same order. Made for the scan job, which runs it after ScanPage on the same page buffer.
-std::vector<DeepFind> ExtraFinds(std::u16string_view pageAddress, std::string_view pageText,
-                                 const std::vector<std::u16string>& specified);
+std::vector<DeepFind> findExtraMovies(std::u16string_view pageAddress, std::string_view pageText,
+                                      const std::vector<std::u16string>& specified);
 
 }  // namespace corvelle

@@ -39,7 +39,7 @@ unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options, ScanOu
             result.fetched = true;
             listFoundMovies(page);
             if (depth == ScanDepth::Deep) {
-                result.extraFinds = ExtraFinds(address, finder->pageText(), FoundFlashSet.snapshot());
+                result.extraFinds = findExtraMovies(address, finder->pageText(), FoundFlashSet.snapshot());
             }
         } else {
             result.failure = result.transfer.reason;

@@ -71,7 +71,7 @@ TEST_P(DeepRealPages, ExtraFindsAreWhatAReaderFinds) {
 
     std::vector<std::string> urls;
     std::string described;
-    for (const DeepFind& find : ExtraFinds(address, finder.pageText(), specified.snapshot())) {
+    for (const DeepFind& find : findExtraMovies(address, finder.pageText(), specified.snapshot())) {
         urls.push_back(wideToUtf8(find.url));
         described += "\n  " + urls.back() + "  (" + wideToUtf8(find.where) + ")";
         EXPECT_FALSE(find.where.empty()) << urls.back();

@@ -25,7 +25,7 @@ std::string repeated(std::string_view piece, size_t size) {
 }
 
 bool findsTheLastMovie(const std::string& page) {
-    for (const DeepFind& find : FindMoviesDeep(PAGE, page)) {
+    for (const DeepFind& find : findMoviesDeep(PAGE, page)) {
         if (find.url == u"http://example.com/games/last.swf") {
             return true;
         }
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BadPages, RepeatedReferencesAreResolvedOnce) {
     const std::string page =
         repeated("<embed src=\"a.swf\"><script>new SWFObject('b.swf', 'x', 1, 1, 8);</script>", BIG);
-    const std::vector<DeepFind> finds = FindMoviesDeep(PAGE, page);
+    const std::vector<DeepFind> finds = findMoviesDeep(PAGE, page);
     ASSERT_EQ(finds.size(), 2u);
     EXPECT_EQ(finds[0].url, u"http://example.com/games/a.swf");
     EXPECT_EQ(finds[1].url, u"http://example.com/games/b.swf");
@@ -121,7 +121,7 @@ TEST(BadPages, ManyDistinctMoviesAreAllListed) {
         page += "'m" + std::to_string(i) + ".swf',";
     }
     page = "<script>var list = [" + page + "];</script>";
-    EXPECT_EQ(FindMoviesDeep(PAGE, page).size(), 100000u);
+    EXPECT_EQ(findMoviesDeep(PAGE, page).size(), 100000u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class Idioms : public ::testing::TestWithParam<IdiomCase> {};
 
 TEST_P(Idioms, GiveTheirMovies) {
     const IdiomCase& c = GetParam();
-    const std::vector<DeepFind> finds = FindMoviesDeep(PAGE, c.page);
+    const std::vector<DeepFind> finds = findMoviesDeep(PAGE, c.page);
     EXPECT_EQ(urlsOf(finds), c.urls);
     if (!c.firstWhere.empty() && !finds.empty()) {
         EXPECT_EQ(finds[0].where, c.firstWhere);
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeepScanner, EachMovieOnceInTheOrderThePageNamesIt) {
     const std::string page = R"(<embed src="b.swf"><script>var a = "b.swf"; var c = "./a.swf";</script>
         <a href="http://example.com/games/b.swf">again</a><embed src="a.swf">)";
-    const std::vector<DeepFind> finds = FindMoviesDeep(PAGE, page);
+    const std::vector<DeepFind> finds = findMoviesDeep(PAGE, page);
     EXPECT_EQ(urlsOf(finds), (Urls{u"http://example.com/games/b.swf", u"http://example.com/games/a.swf"}));
     ASSERT_EQ(finds.size(), 2u);
     EXPECT_EQ(finds[0].where, u"embed src");
@@ -297,7 +297,7 @@ TEST(DeepScanner, ExtraFindsLeaveOutTheScannersListAndKeepTheirOrder) {
     // The scanner reads the protocol-relative address as a path of the page's site.
     EXPECT_EQ(specified.snapshot(),
               (Urls{u"http://example.com//cdn.example.net/w.swf", u"http://example.com/games/x.swf"}));
-    EXPECT_EQ(urlsOf(ExtraFinds(PAGE, page, specified.snapshot())),
+    EXPECT_EQ(urlsOf(findExtraMovies(PAGE, page, specified.snapshot())),
               (Urls{u"http://example.com/games/z.swf", u"http://example.com/games/y.swf",
                     u"http://cdn.example.net/w.swf"}));
 }
@@ -310,29 +310,29 @@ TEST(DeepScanner, NamesBeyondAsciiAreSpelledAsTheScannerSpellsThem) {
         "<embed src=\"my movie.swf\" width=\"1\"><embed src=\"a%20b.swf\" width=\"1\">";
     FlashUrlSet specified;
     ScanPage(PAGE, page, specified);
-    const Urls deep = urlsOf(FindMoviesDeep(PAGE, page));
+    const Urls deep = urlsOf(findMoviesDeep(PAGE, page));
     EXPECT_EQ(deep,
               (Urls{u"http://example.com/games/\u6E38.swf", u"http://example.com/games/\u00D3\u00CE x.swf",
                     u"http://example.com/games/my movie.swf", u"http://example.com/games/a%20b.swf"}));
-    EXPECT_TRUE(ExtraFinds(PAGE, page, specified.snapshot()).empty());
+    EXPECT_TRUE(findExtraMovies(PAGE, page, specified.snapshot()).empty());
 }
 
 TEST(DeepScanner, OnlyTheTextBeforeAZeroByteIsRead) {
     const std::string page = std::string("<embed src=\"early.swf\">\0<embed src=\"late.swf\">", 46);
-    EXPECT_EQ(urlsOf(FindMoviesDeep(PAGE, page)), (Urls{u"http://example.com/games/early.swf"}));
+    EXPECT_EQ(urlsOf(findMoviesDeep(PAGE, page)), (Urls{u"http://example.com/games/early.swf"}));
 }
 
 TEST(DeepScanner, AnAddressThatIsNoUrlKeepsOnlyAbsoluteFinds) {
     const std::string page = R"(<embed src="rel.swf"><embed src="http://cdn.example.net/abs.swf">)";
     for (const std::u16string_view address : {u"", u"http://", u"not an address"}) {
-        EXPECT_EQ(urlsOf(FindMoviesDeep(address, page)), (Urls{u"http://cdn.example.net/abs.swf"}))
+        EXPECT_EQ(urlsOf(findMoviesDeep(address, page)), (Urls{u"http://cdn.example.net/abs.swf"}))
             << wideToUtf8(address);
     }
 }
 
 TEST(DeepScanner, ABaseThatGivesNoUrlIsPassedOver) {
     const std::string page = R"(<base href="http://[broken/"><embed src="a.swf">)";
-    EXPECT_EQ(urlsOf(FindMoviesDeep(PAGE, page)), (Urls{u"http://example.com/games/a.swf"}));
+    EXPECT_EQ(urlsOf(findMoviesDeep(PAGE, page)), (Urls{u"http://example.com/games/a.swf"}));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void check(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view page(reinterpret_cast<const char*>(data), size);
-    const std::vector<corvelle::DeepFind> finds = corvelle::FindMoviesDeep(PAGE_ADDRESS, page);
+    const std::vector<corvelle::DeepFind> finds = corvelle::findMoviesDeep(PAGE_ADDRESS, page);
     std::set<std::u16string> seen;
     for (const corvelle::DeepFind& find : finds) {
         check(!find.url.empty() && !find.where.empty() && seen.insert(find.url).second);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     std::vector<std::u16string> extra;
-    for (const corvelle::DeepFind& find : corvelle::ExtraFinds(PAGE_ADDRESS, page, listed)) {
+    for (const corvelle::DeepFind& find : corvelle::findExtraMovies(PAGE_ADDRESS, page, listed)) {
         extra.push_back(find.url);
     }
     check(extra == expected);
