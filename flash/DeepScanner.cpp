@@ -67,6 +67,15 @@ bool looksLikeMarkup(std::string_view text) {
     return false;
 }
 
+bool mentionsSwf(std::string_view text) {
+    for (size_t dot = text.find('.'); dot != std::string_view::npos; dot = text.find('.', dot + 1)) {
+        if (startsWithIgnoringCase(text.substr(dot), ".swf")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const TagAttribute* findAttribute(std::span<const TagAttribute> attributes, std::string_view lowerName) {
     for (const TagAttribute& attribute : attributes) {
         if (equalsIgnoringCase(attribute.name, lowerName)) {
@@ -150,6 +159,9 @@ void DeepReader::readParam(std::span<const TagAttribute> attributes) {
         return;
     }
     const std::string parameter = lowered(decoded(name->value));
+    if (parameter != "movie" && !mentionsSwf(value->value)) {
+        return;
+    }
     const std::string text = decoded(value->value);
     if (parameter == "flashvars") {
         addTokens(text, TextKind::Variables, "flashvars");
@@ -165,6 +177,15 @@ void DeepReader::readParam(std::span<const TagAttribute> attributes) {
 
 void DeepReader::readAttribute(std::string_view tag, std::string_view name, std::string_view value,
                                bool flashType) {
+    // Most attributes of a tag name no movie (sizes, colours, types): they are passed over undecoded.
+    const std::string_view raw = trimmedAscii(value);
+    const bool script = startsWithIgnoringCase(name, "on") || startsWithIgnoringCase(raw, "javascript:") ||
+                        raw.starts_with('{') || raw.starts_with('[');
+    const bool typed = flashType && ((tag == "embed" && equalsIgnoringCase(name, "src")) ||
+                                     (tag == "object" && equalsIgnoringCase(name, "data")));
+    if (script ? !mayNameMovies(value) : !typed && !mentionsSwf(value)) {
+        return;
+    }
     const std::string attribute = lowered(name);
     const std::string text = decoded(value);
     const std::string_view content = trimmedAscii(text);

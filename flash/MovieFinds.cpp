@@ -24,13 +24,15 @@ std::u16string utf8ToWide(std::string_view utf8) {
 
 }  // namespace
 
-uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string>& texts,
-                            std::unordered_map<std::string, uint32_t>& index) {
-    const auto [place, added] = index.try_emplace(std::string(text), static_cast<uint32_t>(texts.size()));
-    if (added) {
-        texts.emplace_back(text);
+uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string>& texts, TextIndex& index) {
+    const auto found = index.find(text);
+    if (found != index.end()) {
+        return found->second;
     }
-    return place->second;
+    const auto number = static_cast<uint32_t>(texts.size());
+    texts.emplace_back(text);
+    index.emplace(texts.back(), number);
+    return number;
 }
 
 void MovieFinds::add(std::string_view reference, std::string_view container, std::string_view where,
@@ -49,8 +51,9 @@ void MovieFinds::add(std::string_view reference, std::string_view container, std
 std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver) const {
     // A container is resolved once, however many of its parameters name movies.
     std::vector<std::optional<std::optional<std::string>>> containers(m_containers.size());
-    std::unordered_set<std::u16string> listed;
     std::vector<DeepFind> found;
+    found.reserve(m_finds.size());  // the set below holds views into these URLs
+    std::unordered_set<std::u16string_view> listed;
     for (const Find& find : m_finds) {
         const std::string reference = pageBytesToUtf8(find.reference);
         std::optional<std::string> url;
@@ -68,8 +71,9 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver) cons
             continue;
         }
         std::u16string wide = utf8ToWide(*url);
-        if (listed.insert(wide).second) {
+        if (!listed.contains(wide)) {
             found.push_back({std::move(wide), ansiToWide(m_wheres[find.where])});
+            listed.insert(found.back().url);
         }
     }
     return found;

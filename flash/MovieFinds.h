@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,15 +38,21 @@ private:
         uint32_t where;
     };
 
-    uint32_t intern(std::string_view text, std::vector<std::string>& texts,
-                    std::unordered_map<std::string, uint32_t>& index);
+    // Lets the maps be asked with a view, without making a string first.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using TextIndex = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
+
+    uint32_t intern(std::string_view text, std::vector<std::string>& texts, TextIndex& index);
 
     std::vector<Find> m_finds;
-    std::unordered_set<std::string> m_seen;  // container number and reference of every find
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_seen;  // container number and reference
     std::vector<std::string> m_containers;
-    std::unordered_map<std::string, uint32_t> m_containerIndex;
+    TextIndex m_containerIndex;
     std::vector<std::string> m_wheres;
-    std::unordered_map<std::string, uint32_t> m_whereIndex;
+    TextIndex m_whereIndex;
     std::string m_key;
     std::string m_where;
 };

@@ -165,10 +165,12 @@ std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::st
     if (curl_url_get(url.get(), CURLUPART_URL, &result.text, 0) != CURLUE_OK) {
         return std::nullopt;
     }
-    if (holdsRawByteEscape(text) || (!absolute && holdsRawByteEscape(baseText))) {
-        return std::string(result.text);
+    const std::string_view resolved = result.text;
+    if (resolved.find('%') == std::string_view::npos || holdsRawByteEscape(text) ||
+        (!absolute && holdsRawByteEscape(baseText))) {
+        return std::string(resolved);
     }
-    return unescapeRawBytes(result.text);
+    return unescapeRawBytes(resolved);
 }
 
 }  // namespace corvelle
