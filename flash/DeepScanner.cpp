@@ -278,7 +278,9 @@ void DeepReader::addTokens(std::string_view text, TextKind kind, std::string_vie
 // address on its own.
 void DeepReader::addNamedMovie(std::string_view value, std::string_view where, bool addsSwf) {
     std::string_view movie = trimmedAscii(value);
-    const size_t cut = movie.substr(0, movie.find('?')).find_last_of(std::string_view("\x01<>\"'", 5));
+    static constexpr char CUT_AFTER[] = {UNKNOWN_PART, '<', '>', '"', '\''};
+    const size_t cut =
+        movie.substr(0, movie.find('?')).find_last_of(std::string_view(CUT_AFTER, sizeof CUT_AFTER));
     if (cut != std::string_view::npos) {
         movie = trimmedAscii(movie.substr(cut + 1));
         if (!isAbsoluteReference(movie)) {
