@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <string_view>
@@ -157,6 +158,31 @@ void BM_DeepScan(benchmark::State& state, const PageKind* kind) {
 BENCHMARK_CAPTURE(BM_DeepScan, ordinary, &ORDINARY)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DeepScan, movie_heavy, &MOVIE_HEAVY)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The two scans in turns, ten passes each per round, processor time: whatever else the machine runs then
+// slows both alike. The best round of each is kept.
+void printAlternating(const std::string& page) {
+    constexpr int ROUNDS = 30;
+    constexpr int PASSES = 10;
+    double bestScan = 1e9;
+    double bestDeep = 1e9;
+    FlashUrlSet found;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const std::clock_t start = std::clock();
+        for (int pass = 0; pass < PASSES; ++pass) {
+            ScanPage(PAGE_ADDRESS, page, found);
+        }
+        const std::clock_t middle = std::clock();
+        for (int pass = 0; pass < PASSES; ++pass) {
+            benchmark::DoNotOptimize(findMoviesDeep(PAGE_ADDRESS, page));
+        }
+        const std::clock_t end = std::clock();
+        bestScan = std::min(bestScan, static_cast<double>(middle - start) / CLOCKS_PER_SEC / PASSES);
+        bestDeep = std::min(bestDeep, static_cast<double>(end - middle) / CLOCKS_PER_SEC / PASSES);
+    }
+    std::printf("  in turns, best of %d rounds: ScanPage %6.2f ms, findMoviesDeep %6.2f ms: %5.2f\n", ROUNDS,
+                bestScan * 1e3, bestDeep * 1e3, bestDeep / bestScan);
+}
+
 void printPage(const PassTimes& times, const char* name, const PageKind& kind) {
     const std::string& page = benchPage(MIB, kind);
     FlashUrlSet specified;
@@ -178,13 +204,14 @@ void printPage(const PassTimes& times, const char* name, const PageKind& kind) {
         std::printf(
             "  ScanPage %6.2f ms, findMoviesDeep %6.2f ms: deep / ScanPage %5.2f (target at most 2)\n",
             scan * 1e3, deep1 * 1e3, deep1 / scan);
+        printAlternating(page);
     }
 }
 
 void printSummary(const PassTimes& times) {
     printPage(times, "ordinary", ORDINARY);
     printPage(times, "movie_heavy", MOVIE_HEAVY);
-    std::printf("\nFindMoviesDeep on ordinary pages, processor time:\n");
+    std::printf("\nfindMoviesDeep on ordinary pages, processor time:\n");
     for (const int mebibytes : {1, 4, 16}) {
         const double seconds = times.seconds("BM_DeepScan/ordinary/" + std::to_string(mebibytes));
         if (seconds > 0) {
