@@ -2,17 +2,19 @@
 // with memchr over the same buffer. Prints both throughputs, their ratio, and how many allocations one
 // scan makes (a replaced global operator new counts them): with no candidates on the page there must be
 // none at all, whatever the number of tags.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BestTimes.h"
+#include "bench/PassTimes.h"
 #include "flash/FindFlash.h"
 #include "flash/HtmlScanner.h"
 
@@ -46,17 +48,8 @@ namespace {
 
 constexpr std::u16string_view PAGE_ADDRESS = u"http://news.example.com/2009/05/index.html";
 
-// A deterministic stream of numbers, so every run scans the same page.
-class Numbers {
-public:
-    uint32_t next(uint32_t bound) {
-        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(m_state >> 33) % bound;
-    }
-
-private:
-    uint64_t m_state = 2009;
-};
+using bench::Numbers;
+using bench::PassTimes;
 
 // Tags and text of an ordinary news page: one tag every 40 bytes or so, and (when asked for) a movie
 // reference in about one tag of 60, in the forms pages use.
@@ -182,7 +175,7 @@ size_t allocationsOfOneScan(const CFindFlash& page, FlashUrlSet& found) {
     return g_allocations - before;
 }
 
-void printSummary(const BestTimes& times) {
+void printSummary(const PassTimes& times) {
     const CFindFlash& page = benchPage();
     const std::string_view text = page.pageText();
     const double mebibytes = static_cast<double>(text.size()) / (1024.0 * 1024.0);
@@ -225,13 +218,5 @@ void printSummary(const BestTimes& times) {
 
 // Our own main, in place of the library's, to print the comparison after the table.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    corvelle::BestTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    corvelle::printSummary(times);
-    benchmark::Shutdown();
-    return 0;
+    return corvelle::bench::runBenchmarks(argc, argv, corvelle::printSummary);
 }

@@ -10,6 +10,7 @@
 
 #include "cli/Command.h"
 #include "cli/Interrupt.h"
+#include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/SafeFileName.h"
 #include "flash/ScanJob.h"
@@ -36,6 +37,7 @@ public:
         auto& target = m_rows.at(static_cast<size_t>(row));
         (column == 0 ? target.status : target.fileName) = text;
     }
+    void listExtraFinds(const std::vector<DeepFind>& finds) override { m_extraFinds = finds; }
     void scanEnded(const TransferResult& result) override { m_result = result; }
 
     struct Row {
@@ -43,11 +45,13 @@ public:
         std::u16string fileName;
     };
     const std::deque<Row>& rows() const { return m_rows; }
+    const std::vector<DeepFind>& extraFinds() const { return m_extraFinds; }
     const TransferResult& result() const { return m_result; }
 
 private:
     std::u16string m_address;
     std::deque<Row> m_rows;
+    std::vector<DeepFind> m_extraFinds;
     TransferResult m_result;
 };
 
@@ -59,8 +63,9 @@ TransferOptions interruptibleTransfers() {
 
 // Runs the scan job for the address as typed; false (after saying why) when the page was not scanned. An
 // error page is scanned like any other, with its status told.
-bool scan(TerminalPage& page) {
-    ScanJobThread(page, interruptibleTransfers());
+bool scan(TerminalPage& page, const Arguments& arguments) {
+    ScanJobThread(page, interruptibleTransfers(),
+                  arguments.has(DEEP_OPTION.longName) ? ScanDepth::Deep : ScanDepth::Tags);
     const TransferResult& result = page.result();
     const std::string address = wideToUtf8(page.scanAddress());
     if (!result.ok()) {
@@ -121,12 +126,15 @@ std::u16string normalizedAddress(const std::string& typed) {
 int runScan(const Arguments& arguments) {
     InterruptGuard guard;
     TerminalPage page(normalizedAddress(arguments.operands[0]));
-    if (!scan(page)) {
+    if (!scan(page, arguments)) {
         return interrupted() ? interruptedExitCode() : EXIT_UNAVAILABLE;
     }
     RecordPrinter printer(recordFormat(arguments));
     for (const std::u16string& url : FoundFlashSet.snapshot()) {
         printer.print({wideToUtf8(url)});
+    }
+    for (const DeepFind& find : page.extraFinds()) {
+        printer.print({wideToUtf8(find.url)});
     }
     return printer.flush() ? EXIT_OK : EXIT_PARTIAL;
 }
@@ -140,7 +148,7 @@ int runSave(const Arguments& arguments) {
     }
     InterruptGuard guard;
     TerminalPage page(normalizedAddress(arguments.operands[0]));
-    if (!scan(page)) {
+    if (!scan(page, arguments)) {
         return interrupted() ? interruptedExitCode() : EXIT_UNAVAILABLE;
     }
     // As Save All does: every row from the top; row r holds the set's entry n - 1 - r and is saved under
@@ -150,6 +158,11 @@ int runSave(const Arguments& arguments) {
     bool allSaved = true;
     for (size_t row = 0; row < rows.size() && !interrupted(); ++row) {
         allSaved = saveMovie(urls[rows.size() - 1 - row], rows[row].fileName, folder) && allSaved;
+    }
+    // The extra finds come below the list's rows, so of two with one file name the extra one stays.
+    for (size_t extra = 0; extra < page.extraFinds().size() && !interrupted(); ++extra) {
+        const std::u16string& url = page.extraFinds()[extra].url;
+        allSaved = saveMovie(url, FileNameFromUrl(url), folder) && allSaved;
     }
     if (interrupted()) {
         return interruptedExitCode();

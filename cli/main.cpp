@@ -12,14 +12,15 @@
 namespace corvelle::cli {
 namespace {
 
-constexpr Option LISTING_OPTIONS[] = {NULL_OPTION};
+constexpr Option SCAN_OPTIONS[] = {NULL_OPTION, DEEP_OPTION};
+constexpr Option SAVE_OPTIONS[] = {DEEP_OPTION};
 constexpr Option CACHE_OPTIONS[] = {NULL_OPTION, URLS_OPTION, VERBOSE_OPTION};
 
 const Command COMMANDS[] = {
     {"scan", "ADDRESS", "list the movies the web page at ADDRESS refers to, one URL per line", runScan, 1, 1,
-     LISTING_OPTIONS},
+     SCAN_OPTIONS},
     {"save", "ADDRESS FOLDER", "download every movie the page at ADDRESS refers to into FOLDER", runSave, 2,
-     2},
+     2, SAVE_OPTIONS},
     {"cache", "[FOLDER]",
      "list the movies in the browser cache (or in FOLDER's subfolders), those in Chromium's and Firefox's "
      "cache entries too: name, size, path",
@@ -35,6 +36,10 @@ constexpr const char* DETAILS =
     "backslash is written \\\\, a tab \\t, a newline \\n, a carriage return \\r, and any other control\n"
     "character as a backslash and three octal digits (\\033). With -z every field ends with a zero byte\n"
     "instead and is written as it is.\n"
+    "\n"
+    "--deep reads the page's scripts and attribute values too (swfobject, SWFObject, AC_FL_RunContent,\n"
+    "player set-ups, flash variables, <base href>): the movies found there and not by the tags come\n"
+    "after the others, each once. The page's code is never run.\n"
     "\n"
     "Exit status: 0 when all went well; 1 when some movie could not be saved or copied, or the list\n"
     "could not be written; 2 when the page or the cache folder could not be reached; 64 when the command\n"

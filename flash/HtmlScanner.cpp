@@ -1,6 +1,7 @@
 #include "flash/HtmlScanner.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <unordered_set>
 #include <utility>

@@ -25,7 +25,7 @@ void listFoundMovies(ScanJobPage& page) {
 
 }  // namespace
 
-unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options) {
+unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options, ScanDepth depth) {
     TransferResult result;
     try {
         page.enableGo(false);
@@ -34,8 +34,13 @@ unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options) {
         FoundFlashSet.clear();
         result = FetchPage(*finder, address, options);
         if (result.ok()) {
-            ScanPage(address, finder->pageText(), pageCharset(result.value.charset, finder->pageText()));
+            const std::string charset = pageCharset(result.value.charset, finder->pageText());
+            ScanPage(address, finder->pageText(), charset);
             listFoundMovies(page);
+            if (depth == ScanDepth::Deep) {
+                page.listExtraFinds(
+                    findExtraMovies(address, finder->pageText(), FoundFlashSet.snapshot(), charset));
+            }
         }
     } catch (const InternetError& error) {
         const bool cancelled = error.kind() == InternetError::Kind::Cancelled;

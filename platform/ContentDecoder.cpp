@@ -10,7 +10,7 @@
 #define ZLIB_CONST
 #include <zlib.h>
 
-#include "platform/HeaderText.h"
+#include "platform/AsciiText.h"
 
 namespace corvelle {
 namespace {

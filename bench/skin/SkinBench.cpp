@@ -20,7 +20,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "bench/BestTimes.h"
+#include "bench/PassTimes.h"
 #include "skin/BitmapRegion.h"
 #include "skin/ButtonSkin.h"
 #include "skin/SkinFrame.h"
@@ -273,7 +273,7 @@ std::map<std::string, int> openings(const fs::path& folder, Run run) {
     return opened.counts();
 }
 
-void printRegionSummary(const BestTimes& times, int width, int height) {
+void printRegionSummary(const bench::PassTimes& times, int width, int height) {
     const std::string size = "/" + std::to_string(width) + "/" + std::to_string(height);
     const double bare = times.seconds("BM_BarePass" + size);
     const double region = times.seconds("BM_CreateRegionFromBitmap" + size);
@@ -297,7 +297,7 @@ void printRegionSummary(const BestTimes& times, int width, int height) {
     }
 }
 
-void printThemeSummary(const BestTimes& times) {
+void printThemeSummary(const bench::PassTimes& times) {
     const double seconds = times.seconds("BM_LoadThemeOfTenImages");
     if (seconds <= 0) {
         return;
@@ -335,7 +335,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QGuiApplication application(argc, argv);
-    corvelle::BestTimes times;
+    corvelle::bench::PassTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     corvelle::printRegionSummary(times, 1920, 32);
     corvelle::printRegionSummary(times, 3840, 64);

@@ -1,6 +1,6 @@
 #include "pages/cachescan/ResponseHead.h"
 
-#include "platform/HeaderText.h"
+#include "platform/AsciiText.h"
 
 namespace corvelle {
 namespace {

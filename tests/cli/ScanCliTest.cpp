@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -46,32 +47,90 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// The real pages, served from a folder of a loopback site; the CLI's list must be what the separate
-// Python reading of the scanning rules gives for the same address, in the same order.
-TEST(ScanCli, RealPagesListExactlyWhatTheRulesGive) {
-    CORVELLE_REQUIRE_SHARED_TESTDATA();
+// Serves the real pages from a folder of a loopback site and hands each page's file and address to check;
+// returns how many pages there were.
+int forEachRealPage(const std::function<void(const fs::path& file, const std::string& address)>& check) {
     const fs::path pages = test::sharedTestData() / "pages";
     test::LoopbackServer server;
-    ASSERT_TRUE(server.http().set_mount_point("/site/pages", pages.string()));
+    EXPECT_TRUE(server.http().set_mount_point("/site/pages", pages.string()));
     server.start();
-
-    int compared = 0;
+    int count = 0;
     for (const auto& entry : fs::directory_iterator(pages)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".html") {
-            continue;
+        if (entry.path().extension() == ".html") {
+            check(entry.path(), server.url("/site/pages/" + entry.path().filename().string()));
+            ++count;
         }
-        const std::string address = server.url("/site/pages/" + name);
+    }
+    return count;
+}
+
+// The CLI's list for each real page must be what the separate Python reading of the scanning rules gives
+// for the same address, in the same order.
+TEST(ScanCli, RealPagesListExactlyWhatTheRulesGive) {
+    CORVELLE_REQUIRE_SHARED_TESTDATA();
+    const int compared = forEachRealPage([](const fs::path& file, const std::string& address) {
         const auto scanned = cli({"scan", address});
         const auto model =
             runProcess({"/usr/bin/python3", std::string(CORVELLE_SOURCE_DIR) + "/tests/tools/scan_model.py",
-                        entry.path(), address});
+                        file, address});
         ASSERT_EQ(model.exitCode, 0) << model.err;
-        EXPECT_EQ(scanned.exitCode, 0) << name << ": " << scanned.err;
-        EXPECT_EQ(scanned.out, model.out) << name;
-        ++compared;
-    }
+        EXPECT_EQ(scanned.exitCode, 0) << file.filename() << ": " << scanned.err;
+        EXPECT_EQ(scanned.out, model.out) << file.filename();
+    });
     EXPECT_EQ(compared, 62);
+}
+
+// The URL column of a page's extra finds, written for http://example.com/site/pages/ and moved to server.
+std::string extraFindsAt(const fs::path& expected, const std::string& server) {
+    std::string out;
+    for (const std::string& line : lines(readFile(expected))) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::string url = line.substr(0, line.find('\t'));
+        const std::string_view site = "http://example.com/";
+        if (url.starts_with(site)) {
+            url = server + url.substr(site.size() - 1);
+        }
+        out += url + "\n";
+    }
+    return out;
+}
+
+// With --deep the scanner's list comes first, unchanged, then the extra finds written down for each page.
+TEST(ScanCli, DeepScanOfTheRealPagesAddsTheExtraFindsAfterTheList) {
+    CORVELLE_REQUIRE_SHARED_TESTDATA();
+    const int compared = forEachRealPage([](const fs::path& file, const std::string& address) {
+        const auto plain = cli({"scan", address});
+        const auto deep = cli({"scan", "--deep", address});
+        EXPECT_EQ(deep.exitCode, 0) << file.filename() << ": " << deep.err;
+        const std::string site = address.substr(0, address.find("/site/pages/"));
+        const fs::path expected =
+            test::projectTestData() / "pages-deep" / (file.filename().string() + ".txt");
+        EXPECT_EQ(deep.out, plain.out + extraFindsAt(expected, site)) << file.filename();
+    });
+    EXPECT_EQ(compared, 62);
+}
+
+TEST(ScanCli, DeepOptionMayStandAfterTheAddress) {
+    test::LoopbackServer server;
+    server.http().Get("/games/index.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<embed src=\"b.swf\" width=\"1\"><script>new SWFObject(\"flash/intro.swf\", \"i\", 1, 1, 8);"
+            "var p = {flashplayer: \"/jw/player.swf\"};</script>",
+            "text/html");
+    });
+    server.start();
+    const std::string address = server.url("/games/index.html");
+    const std::string expected = server.url("/games/b.swf") + "\n" + server.url("/games/flash/intro.swf") +
+                                 "\n" + server.url("/jw/player.swf") + "\n";
+    for (const auto& arguments : {std::vector<std::string>{"scan", "--deep", address},
+                                  std::vector<std::string>{"scan", address, "--deep"}}) {
+        const auto result = cli(arguments);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, expected);
+    }
+    EXPECT_EQ(cli({"scan", address}).out, server.url("/games/b.swf") + "\n");
 }
 
 TEST(ScanCli, AddressWithoutSchemeIsNormalisedAsGoDoes) {
@@ -286,6 +345,27 @@ TEST_F(SaveCli, FailedMoviesAreReportedAndTheRestSaved) {
     EXPECT_EQ(report[4].rfind("hostname.swf: not saved: ", 0), 0u) << report[4];
 }
 
+TEST_F(SaveCli, DeepSaveStoresTheExtraFindsAfterTheList) {
+    server.http().Get("/deep.html", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            "<embed src=\"/a.swf\" width=\"1\"><script>swfobject.embedSWF(\"/b.swf\", \"x\", 1, 1, \"9\");"
+            "var s = \"/sub/a.swf\";</script>",
+            "text/html");
+    });
+    const auto plain = cli({"save", server.url("/deep.html"), folder.path().string()});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(lines(plain.err), (std::vector<std::string>{"a.swf: 11 bytes, saved"}));
+    fs::remove(folder / "a.swf");
+
+    const auto deep = cli({"save", "--deep", server.url("/deep.html"), folder.path().string()});
+    EXPECT_EQ(deep.exitCode, 0) << deep.err;
+    // The extra /sub/a.swf comes after the list's /a.swf and is the a.swf that stays.
+    EXPECT_EQ(lines(deep.err), (std::vector<std::string>{"a.swf: 11 bytes, saved", "b.swf: 7 bytes, saved",
+                                                         "a.swf: 5 bytes, saved"}));
+    EXPECT_EQ(readFile(folder / "a.swf"), "sub a");
+    EXPECT_EQ(readFile(folder / "b.swf"), "b movie");
+}
+
 TEST_F(SaveCli, DroppedMovieLeavesTheExistingFileAndNoTemporary) {
     test::RawServer dropping([](test::RawConnection& connection) {
         if (connection.target() == "/page.html") {
@@ -388,6 +468,24 @@ TEST(CliUsage, WrongCommandLinesAreUsageErrors) {
                                 "--verbose", "copy SOURCE DEST"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
+}
+
+TEST(CliUsage, OnlyScanAndSaveTakeTheDeepOption) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"scan", "--deep"},
+                                                      {"save", "--deep", "a"},
+                                                      {"scan", "--deeper", "a"},
+                                                      {"cache", "--deep"},
+                                                      {"copy", "--deep", "a", "b"}}) {
+        const auto result = cli(arguments);
+        EXPECT_EQ(result.exitCode, 64) << arguments[0] << " " << arguments[1];
+        EXPECT_EQ(result.out, "");
+    }
+    const auto help = cli({"--help"});
+    EXPECT_NE(help.out.find("--deep"), std::string::npos) << help.out;
+    const auto scanHelp = cli({"scan", "--help"});
+    EXPECT_NE(scanHelp.out.find("Usage: corvelle-cli scan [OPTIONS] ADDRESS"), std::string::npos)
+        << scanHelp.out;
+    EXPECT_NE(scanHelp.out.find("    --deep"), std::string::npos) << scanHelp.out;
 }
 
 }  // namespace

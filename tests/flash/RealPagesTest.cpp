@@ -18,6 +18,7 @@
 #include "flash/HtmlScanner.h"
 #include "platform/Charset.h"
 #include "platform/Text.h"
+#include "tests/flash/RealPageSupport.h"
 #include "tests/support/TestData.h"
 
 namespace corvelle {
@@ -60,11 +61,6 @@ std::vector<PageExpectation> allExpectations() {
     return all;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     size_t start = 0;
@@ -83,11 +79,9 @@ TEST_P(RealPages, ScanToTheExpectedList) {
     ASSERT_TRUE(fs::is_regular_file(pagePath)) << pagePath;
 
     // Through a job's buffer, as a fetched page arrives.
-    const std::string bytes = readFile(pagePath);
+    const std::string bytes = test::readPageFile(pagePath);
     CFindFlash finder;
-    const size_t length = std::min(bytes.size(), PAGE_BUFFER_SIZE - 1);
-    std::memcpy(finder.buffer(), bytes.data(), length);
-    finder.buffer()[length] = '\0';
+    test::loadPage(finder, bytes);
 
     // In the character set the page declares, as a page served without one in its Content-Type is read.
     FlashUrlSet found;
@@ -97,14 +91,12 @@ TEST_P(RealPages, ScanToTheExpectedList) {
     for (const auto& url : found.snapshot()) {
         urls.push_back(wideToUtf8(url));
     }
-    EXPECT_EQ(urls, lines(readFile(expectedFile(e))));
+    EXPECT_EQ(urls, lines(test::readPageFile(expectedFile(e))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RealPages, ::testing::ValuesIn(allExpectations()), [](const auto& testCase) {
     std::string name = std::string(testCase.param.placement.folder) + "_" + testCase.param.page;
-    std::replace_if(
-        name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-    return name;
+    return test::testNameOf(name);
 });
 
 TEST(RealPagesList, EveryPageHasItsExpectedLists) {
@@ -138,7 +130,7 @@ TEST(RealPagesList, DeclaredCharsetsAreFound) {
         {"061_cn-oa-jsp-upper-value-first.html", ""},
     };
     size_t checked = 0;
-    for (const std::string& line : lines(readFile(pages / "NOTES.tsv"))) {
+    for (const std::string& line : lines(test::readPageFile(pages / "NOTES.tsv"))) {
         std::vector<std::string> fields;
         for (size_t start = 0, tab = 0; tab != std::string::npos; start = tab + 1) {
             tab = line.find('\t', start);
@@ -151,7 +143,7 @@ TEST(RealPagesList, DeclaredCharsetsAreFound) {
         const std::string expected = correction != corrected.end() ? correction->second
                                      : fields[3] == "-"            ? ""
                                                                    : fields[3];
-        EXPECT_EQ(declaredCharset(readFile(pages / fields[0])), expected) << fields[0];
+        EXPECT_EQ(declaredCharset(test::readPageFile(pages / fields[0])), expected) << fields[0];
         ++checked;
     }
     EXPECT_GT(checked, 0u);

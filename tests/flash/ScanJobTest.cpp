@@ -39,6 +39,10 @@ public:
         auto& target = rows.at(static_cast<size_t>(row));
         (column == 0 ? target.first : target.second) = text;
     }
+    void listExtraFinds(const std::vector<DeepFind>& finds) override {
+        calls.push_back("extra finds");
+        extraFinds = finds;
+    }
     void scanEnded(const TransferResult& ended) override {
         calls.push_back("scan ended");
         result = ended;
@@ -52,6 +56,7 @@ public:
     std::vector<std::string> calls;
     std::deque<std::pair<std::u16string, std::u16string>> rows;
     TransferResult result;
+    std::vector<DeepFind> extraFinds;
 
 private:
     std::u16string m_address;
@@ -63,7 +68,8 @@ protected:
         server.http().Get("/games/index.html", [](const httplib::Request&, httplib::Response& response) {
             response.set_content(
                 "<html><embed src=\"b.swf\" width=\"1\"><object><param name=\"movie\" value=\"a.swf\">"
-                "<embed src='a.swf' loop='1'><embed src=\"/Z.swf\" width=\"1\"></object></html>",
+                "<embed src='a.swf' loop='1'><embed src=\"/Z.swf\" width=\"1\"></object>"
+                "<script>swfobject.embedSWF(\"intro.swf\", \"box\", 1, 1, \"9\");</script></html>",
                 "text/html");
         });
         server.http().Get("/plain.html", [](const httplib::Request&, httplib::Response& response) {
@@ -89,6 +95,23 @@ TEST_F(ScanJob, ListsTheFoundSetBottomUpWithGoDisabledMeanwhile) {
                                            wide(server.url("/games/b.swf"))}));
     EXPECT_EQ(page.rowTexts(), (Rows{{u"New", u"b.swf"}, {u"New", u"a.swf"}, {u"New", u"Z.swf"}}));
     EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "delete rows", "scan ended", "enable Go"}));
+}
+
+TEST_F(ScanJob, DeepScanAddsTheExtraFindsAndLeavesTheListAsItIs) {
+    RecordingPage plain(server.url("/games/index.html"));
+    ScanJobThread(plain);
+    EXPECT_TRUE(plain.extraFinds.empty());
+
+    RecordingPage page(server.url("/games/index.html"));
+    ScanJobThread(page, {}, ScanDepth::Deep);
+    EXPECT_TRUE(page.result.ok());
+    EXPECT_EQ(page.rowTexts(), plain.rowTexts());
+    ASSERT_EQ(page.extraFinds.size(), 1u);
+    EXPECT_EQ(page.extraFinds[0].url, wide(server.url("/games/intro.swf")));
+    EXPECT_EQ(page.extraFinds[0].where, u"swfobject.embedSWF call");
+    // The extra finds come after the list and before the end.
+    EXPECT_EQ(page.calls, (std::vector<std::string>{"disable Go", "delete rows", "extra finds", "scan ended",
+                                                    "enable Go"}));
 }
 
 TEST_F(ScanJob, PageWithoutMoviesEmptiesTheList) {

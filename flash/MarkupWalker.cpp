@@ -1,0 +1,255 @@
+#include "flash/MarkupWalker.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "flash/PageTextDecoding.h"
+
+namespace corvelle {
+namespace {
+
+constexpr auto NPOS = std::string_view::npos;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Bytes that end a tag's name, and bytes that matter between a tag's attributes.
+constexpr std::array<bool, 256> byteSet(std::string_view bytes) {
+    std::array<bool, 256> set{};
+    for (const char c : bytes) {
+        set[static_cast<uint8_t>(c)] = true;
+    }
+    return set;
+}
+constexpr std::array<bool, 256> NAME_END = byteSet(" \t\n\r\f/>");
+constexpr std::array<bool, 256> TAG_STOP = byteSet("=>.");
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+size_t find(std::string_view text, size_t from, char c) {
+    if (from >= text.size()) {
+        return NPOS;
+    }
+    const void* at = std::memchr(text.data() + from, c, text.size() - from);
+    return at == nullptr ? NPOS : static_cast<size_t>(static_cast<const char*>(at) - text.data());
+}
+
+size_t after(std::string_view text, size_t from, char c) {
+    const size_t at = find(text, from, c);
+    return at == NPOS ? text.size() : at + 1;
+}
+
+char lowerFirst(std::string_view name) {
+    return static_cast<char>(name[0] | 0x20);
+}
+
+// The elements whose content is text up to their end tag, not markup: the name in small letters.
+std::string_view rawTextElement(std::string_view name) {
+    static constexpr std::string_view RAW[] = {"script", "style", "title", "textarea", "xmp"};
+    const char first = lowerFirst(name);
+    if (first != 's' && first != 't' && first != 'x') {
+        return {};
+    }
+    for (const std::string_view raw : RAW) {
+        if (equalsIgnoringCase(name, raw)) {
+            return raw;
+        }
+    }
+    return {};
+}
+
+bool alwaysRead(std::string_view name) {
+    static constexpr std::string_view WANTED[] = {"embed", "object", "param", "base"};
+    const char first = lowerFirst(name);
+    if (first != 'e' && first != 'o' && first != 'p' && first != 'b') {
+        return false;
+    }
+    for (const std::string_view wanted : WANTED) {
+        if (equalsIgnoringCase(name, wanted)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads the attributes from i to the ">" that ends the tag and returns that ">"'s index (the text's size
+// when the tag is never closed). Keeps at most MAX_TAG_ATTRIBUTES of them.
+size_t readAttributes(std::string_view text, size_t i,
+                      std::array<TagAttribute, MAX_TAG_ATTRIBUTES>& attributes, size_t& count) {
+    const size_t size = text.size();
+    count = 0;
+    for (;;) {
+        while (i < size && (isSpace(text[i]) || text[i] == '/')) {
+            ++i;
+        }
+        if (i >= size || text[i] == '>') {
+            return i;
+        }
+        const size_t nameStart = i++;
+        while (i < size && !isSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '=') {
+            ++i;
+        }
+        const std::string_view name = text.substr(nameStart, i - nameStart);
+        std::string_view value;
+        size_t j = i;
+        while (j < size && isSpace(text[j])) {
+            ++j;
+        }
+        if (j < size && text[j] == '=') {
+            ++j;
+            while (j < size && isSpace(text[j])) {
+                ++j;
+            }
+            if (j < size && (text[j] == '"' || text[j] == '\'')) {
+                const size_t close = find(text, j + 1, text[j]);
+                const size_t end = close == NPOS ? size : close;
+                value = text.substr(j + 1, end - j - 1);
+                i = close == NPOS ? size : close + 1;
+            } else {
+                const size_t valueStart = j;
+                while (j < size && !isSpace(text[j]) && text[j] != '>') {
+                    ++j;
+                }
+                value = text.substr(valueStart, j - valueStart);
+                i = j;
+            }
+        }
+        if (count < attributes.size()) {
+            attributes[count++] = {name, value};
+        }
+    }
+}
+
+bool swfAt(std::string_view text, size_t dot) {
+    return dot + 4 <= text.size() && (text[dot + 1] | 0x20) == 's' && (text[dot + 2] | 0x20) == 'w' &&
+           (text[dot + 3] | 0x20) == 'f';
+}
+
+struct TagEnd {
+    size_t close;  // the ">" that ends the tag; the text's size when it is never closed
+    bool swf;      // the tag's text holds ".swf" in any case
+};
+
+// Finds the end of the tag whose attributes start at i as readAttributes does, without keeping anything (a
+// quote starts a quoted value only right after "="), and notes on the way whether it mentions ".swf".
+TagEnd findTagEnd(std::string_view text, size_t i) {
+    const size_t size = text.size();
+    bool swf = false;
+    for (;;) {
+        while (i < size && !TAG_STOP[static_cast<uint8_t>(text[i])]) {
+            ++i;
+        }
+        if (i >= size || text[i] == '>') {
+            return {i, swf};
+        }
+        if (text[i] == '.') {
+            swf = swf || swfAt(text, i);
+            ++i;
+            continue;
+        }
+        ++i;  // past "="
+        while (i < size && isSpace(text[i])) {
+            ++i;
+        }
+        if (i < size && (text[i] == '"' || text[i] == '\'')) {
+            const char quote = text[i++];
+            for (; i < size && text[i] != quote; ++i) {
+                swf = swf || (text[i] == '.' && swfAt(text, i));
+            }
+            if (i >= size) {
+                return {size, swf};
+            }
+            ++i;
+        }
+    }
+}
+
+// The "<" of the end tag </name> (name in small letters), or NPOS.
+size_t findEndTag(std::string_view text, size_t from, std::string_view name) {
+    for (size_t open = find(text, from, '<'); open != NPOS; open = find(text, open + 1, '<')) {
+        if (open + 1 < text.size() && text[open + 1] == '/' &&
+            startsWithIgnoringCase(text.substr(open + 2), name)) {
+            const size_t after = open + 2 + name.size();
+            if (after >= text.size() || isSpace(text[after]) || text[after] == '>' || text[after] == '/') {
+                return open;
+            }
+        }
+    }
+    return NPOS;
+}
+
+// Passes over "<!...>": a comment with its content, or a declaration. The opening of a conditional comment
+// is passed over alone, so the markup it holds is read.
+size_t skipDeclaration(std::string_view text, size_t open) {
+    const std::string_view rest = text.substr(open);
+    if (rest.substr(0, 4) != "<!--") {
+        return after(text, open + 2, '>');
+    }
+    if (rest.substr(4, 3) == "[if") {
+        return after(text, open + 4, '>');
+    }
+    if (rest.substr(4, 1) == ">") {
+        return open + 5;
+    }
+    if (rest.substr(4, 2) == "->") {
+        return open + 6;
+    }
+    const size_t close = text.find("-->", open + 4);
+    return close == NPOS ? text.size() : close + 3;
+}
+
+}  // namespace
+
+void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
+    std::array<TagAttribute, MAX_TAG_ATTRIBUTES> attributes;
+    const size_t size = text.size();
+    size_t position = 0;
+    while (position < size) {
+        const size_t open = find(text, position, '<');
+        if (open == NPOS || open + 1 >= size) {
+            return;
+        }
+        const char next = text[open + 1];
+        if (next == '!') {
+            position = skipDeclaration(text, open);
+            continue;
+        }
+        if (next == '/' || next == '?') {
+            position = after(text, open + 2, '>');
+            continue;
+        }
+        if (!isLetter(next)) {
+            position = open + 1;
+            continue;
+        }
+        size_t nameEnd = open + 1;
+        while (nameEnd < size && !NAME_END[static_cast<uint8_t>(text[nameEnd])]) {
+            ++nameEnd;
+        }
+        const std::string_view name = text.substr(open + 1, nameEnd - open - 1);
+        // Most tags name no movie: their attributes are only passed over.
+        const TagEnd tagEnd = findTagEnd(text, nameEnd);
+        const size_t close = tagEnd.close;
+        if (alwaysRead(name) || tagEnd.swf) {
+            size_t count = 0;
+            readAttributes(text, nameEnd, attributes, count);
+            visitor.onTag(name, std::span<const TagAttribute>(attributes.data(), count));
+        }
+        position = close + 1;
+        const std::string_view raw = rawTextElement(name);
+        if (raw.empty() || position >= size) {
+            continue;
+        }
+        const size_t end = findEndTag(text, position, raw);
+        if (raw == "script") {
+            visitor.onScript(text.substr(position, (end == NPOS ? size : end) - position));
+        }
+        position = end == NPOS ? size : after(text, end, '>');
+    }
+}
+
+}  // namespace corvelle

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "flash/DeepScanner.h"
+
+namespace corvelle {
+
+class MovieUrlResolver;
+class TextDecoder;
+
+// The movie references read from one page, each once, in the order the page gives them, still as the page
+// writes them (narrow bytes); resolved at the end, when the page's <base href> is known.
+class MovieFinds {
+public:
+    // container: the address whose query holds reference as a parameter's value; empty when none.
+    // where and whereSuffix together say where the page gives it.
+    void add(std::string_view reference, std::string_view container, std::string_view where,
+             std::string_view whereSuffix);
+
+    size_t size() const { return m_finds.size(); }
+
+    // Each reference resolved against the page, or against its container when that is an address of its
+    // own rather than a movie (whose flash variables the player resolves against the page). Each URL once.
+    // The page's bytes are read with decoder.
+    std::vector<DeepFind> resolve(const MovieUrlResolver& resolver, TextDecoder& decoder) const;
+
+private:
+    static constexpr uint32_t NO_CONTAINER = UINT32_MAX;
+
+    struct Find {
+        std::string reference;
+        uint32_t container;
+        uint32_t where;
+    };
+
+    // Lets the maps be asked with a view, without making a string first.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using TextIndex = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
+
+    uint32_t intern(std::string_view text, std::vector<std::string>& texts, TextIndex& index);
+
+    std::vector<Find> m_finds;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_seen;  // container number and reference
+    std::vector<std::string> m_containers;
+    TextIndex m_containerIndex;
+    std::vector<std::string> m_wheres;
+    TextIndex m_whereIndex;
+    std::string m_key;
+    std::string m_where;
+};
+
+}  // namespace corvelle

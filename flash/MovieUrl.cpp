@@ -1,0 +1,176 @@
+#include "flash/MovieUrl.h"
+
+#include <curl/curl.h>
+
+#include "flash/PageTextDecoding.h"
+
+namespace corvelle {
+namespace {
+
+constexpr unsigned SET_FLAGS = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// scheme ":" as RFC 3986 spells a scheme; a reference that starts so is absolute.
+bool hasScheme(std::string_view reference) {
+    if (reference.empty() || !isAsciiLetter(reference[0])) {
+        return false;
+    }
+    for (const char c : reference.substr(1)) {
+        if (c == ':') {
+            return true;
+        }
+        if (!isAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool startsWithHttp(std::string_view reference) {
+    return startsWithIgnoringCase(reference, "http:") || startsWithIgnoringCase(reference, "https:");
+}
+
+// The byte of the escape at text[i] when it is one that libcurl writes for a raw byte of a relative
+// reference (a space, or a byte beyond ASCII); -1 otherwise.
+int rawByteEscape(std::string_view text, size_t i) {
+    if (text[i] != '%' || i + 2 >= text.size()) {
+        return -1;
+    }
+    const int high = hexDigitValue(text[i + 1]);
+    const int low = hexDigitValue(text[i + 2]);
+    if (high < 0 || low < 0) {
+        return -1;
+    }
+    const int byte = high * 16 + low;
+    return byte == 0x20 || byte >= 0x80 ? byte : -1;
+}
+
+bool holdsRawByteEscape(std::string_view text) {
+    for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i + 1)) {
+        if (rawByteEscape(text, i) >= 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// libcurl escapes the spaces and the bytes beyond ASCII of a relative reference; they are turned back into
+// the page's own characters, which is safe when neither input held such an escape of its own.
+std::string unescapeRawBytes(std::string_view url) {
+    std::string out;
+    out.reserve(url.size());
+    for (size_t i = 0; i < url.size(); ++i) {
+        const int byte = rawByteEscape(url, i);
+        if (byte >= 0) {
+            out += static_cast<char>(byte);
+            i += 2;
+        } else {
+            out += url[i];
+        }
+    }
+    return out;
+}
+
+struct CurlText {
+    char* text = nullptr;
+    ~CurlText() { curl_free(text); }
+};
+
+}  // namespace
+
+bool isAbsoluteReference(std::string_view reference) {
+    return reference.starts_with("//") || hasScheme(reference);
+}
+
+bool endsWithSwf(std::string_view text) {
+    return text.size() >= 5 && startsWithIgnoringCase(text.substr(text.size() - 4), ".swf") &&
+           text[text.size() - 5] != '/';
+}
+
+void MovieUrlResolver::Deleter::operator()(Curl_URL* url) const {
+    curl_url_cleanup(url);
+}
+
+MovieUrlResolver::MovieUrlResolver(std::string_view pageAddress) {
+    const std::string address(trimmedAscii(pageAddress));
+    Handle base(curl_url());
+    if (base && curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) == CURLUE_OK) {
+        m_base = std::move(base);
+        m_baseText = address;
+    }
+}
+
+MovieUrlResolver::~MovieUrlResolver() = default;
+
+void MovieUrlResolver::setBase(std::string_view href) {
+    const std::optional<std::string> address = absolute(href);
+    if (!address) {
+        return;
+    }
+    Handle base(curl_url());
+    if (base && curl_url_set(base.get(), CURLUPART_URL, address->c_str(), SET_FLAGS) == CURLUE_OK) {
+        m_base = std::move(base);
+        m_baseText = *address;
+    }
+}
+
+std::optional<std::string> MovieUrlResolver::resolve(std::string_view reference) const {
+    return resolveWith(m_base.get(), m_baseText, reference, true);
+}
+
+std::optional<std::string> MovieUrlResolver::absolute(std::string_view reference) const {
+    return resolveWith(m_base.get(), m_baseText, reference, false);
+}
+
+std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view absoluteBase,
+                                                            std::string_view reference) const {
+    const std::string address(absoluteBase);
+    Handle base(curl_url());
+    if (!base || curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    return resolveWith(base.get(), address, reference, true);
+}
+
+std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::string_view baseText,
+                                                         std::string_view reference, bool asMovie) const {
+    const std::string_view whole = trimmedAscii(reference);
+    // A fragment never changes the rest of an address, nor a query the path; a movie's address keeps neither
+    // its fragment nor, when its path ends in ".swf", its query, so they are left out before libcurl resolves
+    // the rest, and the address it gives needs no more work.
+    std::string_view kept = whole.substr(0, whole.find('#'));
+    if (asMovie) {
+        const std::string_view path = kept.substr(0, kept.find('?'));
+        kept = endsWithSwf(path) ? path : kept;
+    }
+    if (kept.empty()) {
+        return std::nullopt;
+    }
+    const bool absolute = hasScheme(kept);
+    // A first segment with a colon ("1x:y.swf") is no scheme, but libcurl would take it for one; "./" in
+    // front is how RFC 3986 writes such a relative path.
+    const bool colonInFirstSegment =
+        !absolute && kept.substr(0, kept.find_first_of("/?")).find(':') != std::string_view::npos;
+    const std::string text = colonInFirstSegment ? "./" + std::string(kept) : std::string(kept);
+    Handle url(absolute ? curl_url() : base != nullptr ? curl_url_dup(base) : nullptr);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), SET_FLAGS) != CURLUE_OK) {
+        // An address of another scheme that libcurl does not parse (javascript:, data:) is absolute as it
+        // stands; a web address that it does not parse is broken.
+        return absolute && !startsWithHttp(text) ? std::optional<std::string>(whole) : std::nullopt;
+    }
+    CurlText result;
+    if (curl_url_get(url.get(), CURLUPART_URL, &result.text, 0) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    const std::string_view resolved = result.text;
+    if (resolved.find('%') == std::string_view::npos || holdsRawByteEscape(text) ||
+        (!absolute && holdsRawByteEscape(baseText))) {
+        return std::string(resolved);
+    }
+    return unescapeRawBytes(resolved);
+}
+
+}  // namespace corvelle
