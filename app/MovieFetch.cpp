@@ -1,5 +1,8 @@
 #include "app/MovieFetch.h"
 
+#include <optional>
+#include <string_view>
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -7,10 +10,12 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include "flash/SwfHeader.h"
+
 namespace corvelle {
 namespace {
 
-constexpr qsizetype MOVIE_HEAD_SIZE = 8;
+constexpr auto MOVIE_HEAD_SIZE = static_cast<qsizetype>(SWF_HEADER_SIZE);
 
 bool isWebAddress(const QUrl& url) {
     return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
@@ -63,19 +68,24 @@ MovieProblem checkMovie(const QByteArray& head, qint64 size) {
     if (size > PREVIEW_MOVIE_LIMIT) {
         return MovieProblem{MovieProblem::Kind::TooLarge, {}, size};
     }
-    const QByteArray signature = head.left(3);
-    const bool isMovie = signature == "FWS" || signature == "CWS" || signature == "ZWS";
-    if (!isMovie || head.size() < MOVIE_HEAD_SIZE) {
+    const std::optional<SwfHeader> header =
+        readSwfHeader(std::string_view(head.constData(), static_cast<size_t>(head.size())));
+    if (!header) {
         return MovieProblem{MovieProblem::Kind::NotAMovie, {}, 0};
     }
-    qint64 declared = 0;
-    for (int byte = 0; byte < 4; ++byte) {
-        declared |= qint64{static_cast<unsigned char>(head[4 + byte])} << (8 * byte);
+    if (header->declaredLength > PREVIEW_MOVIE_LIMIT) {
+        return MovieProblem{MovieProblem::Kind::TooLarge, {}, header->declaredLength};
     }
-    if (declared > PREVIEW_MOVIE_LIMIT) {
-        return MovieProblem{MovieProblem::Kind::TooLarge, {}, declared};
+    // While the size is not known yet, the header is judged as if the movie held what it declares.
+    const uint64_t known = size >= 0 ? static_cast<uint64_t>(size) : header->declaredLength;
+    if (header->compression == SwfHeader::Compression::None && known < header->declaredLength) {
+        return MovieProblem{MovieProblem::Kind::Unreachable,
+                            QStringLiteral("the movie is cut short: it holds %1 of the %2 bytes it declares")
+                                .arg(known)
+                                .arg(header->declaredLength),
+                            0};
     }
-    if (declared < MOVIE_HEAD_SIZE) {
+    if (!isSaneSwfHeader(*header, known)) {
         return MovieProblem{MovieProblem::Kind::NotAMovie, {}, 0};
     }
     return {};

@@ -33,8 +33,8 @@ struct MovieProblem {
 };
 
 // Looks at a movie's first bytes (all of them when it has fewer than 8) and its size (-1 when not known):
-// a Flash movie begins with "FWS", "CWS" or "ZWS", a version byte and the length it declares, and the
-// preview takes none longer than PREVIEW_MOVIE_LIMIT.
+// a Flash movie begins with a sane header (see readSwfHeader), an uncompressed one holds all it declares,
+// and the preview takes none longer than PREVIEW_MOVIE_LIMIT.
 MovieProblem checkMovie(const QByteArray& head, qint64 size);
 
 // The sentence the preview shows instead of a movie at where (an address or a path).

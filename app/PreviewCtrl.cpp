@@ -155,6 +155,10 @@ void CPreviewCtrl::navigateToFile(const std::filesystem::path& file) {
     }
 }
 
+void CPreviewCtrl::playMovie(const QByteArray& movie, const QUrl& address) {
+    play(MovieSource{address, movie, QByteArray()});
+}
+
 void CPreviewCtrl::showMessage(const QString& text) {
     if (m_view != nullptr) {
         static_cast<PreviewView*>(m_view.data())->showPage(messagePageUrl(text));

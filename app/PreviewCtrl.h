@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 class QWebEngineView;
 
@@ -39,6 +41,9 @@ public:
     void Navigate(const QString& address);
     // Plays the movie in a local file, the path taken byte for byte.
     void navigateToFile(const std::filesystem::path& file);
+
+    // Plays a movie whose bytes the caller has (a browser cache kept it), as if it came from address.
+    void playMovie(const QByteArray& movie, const QUrl& address);
 
     // Shows one plain sentence in place of a movie, such as why a movie cannot be shown.
     void showMessage(const QString& text);

@@ -251,6 +251,10 @@ QUrl playMovie(const MovieSource& movie, QString* token) {
     }
     QString base;
     if (!movie.webAddress.isEmpty()) {
+        if (const MovieProblem check = checkMovie(movie.bytes.left(8), movie.bytes.size());
+            check.isProblem()) {
+            return messagePageUrl(movieProblemText(movie.webAddress.toDisplayString(), check));
+        }
         QUrl folder =
             movie.webAddress.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveFilename);
         base = folder.toString(QUrl::FullyEncoded);

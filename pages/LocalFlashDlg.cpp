@@ -13,12 +13,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
+#include <QUrl>
 
+#include "app/MovieFetch.h"
 #include "controls/ListCtrl.h"
 #include "pages/PageCommon.h"
 #include "pages/cachescan/CacheScanner.h"
 #include "pages/cachescan/CopyFlashFile.h"
 #include "pages/cachescan/FlashFileRows.h"
+#include "pages/cachescan/MovieBytes.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
 #include "platform/dialogs/AppMessageBox.h"
@@ -84,7 +87,7 @@ bool CLocalFlashDlg::OnInitDialog() {
     m_list->InsertColumn(PATH_COLUMN, QStringLiteral("File Path"), LVCFMT_LEFT, 0);
 
     connect(m_list, &CListCtrl::mouseClicked, this, &CLocalFlashDlg::OnClickFlashList);
-    m_list->setRowToolTip([this](int row) { return m_list->GetItemText(row, PATH_COLUMN); });
+    m_list->setRowToolTip([this](int row) { return rowToolTip(row); });
     if (auto* save = GetDlgItem<QAbstractButton>(IDC_LOCAL_SAVE)) {
         connect(save, &QAbstractButton::clicked, this, &CLocalFlashDlg::OnSave);
     }
@@ -111,8 +114,10 @@ void CLocalFlashDlg::fillList() {
 
     QList<QStringList> texts;
     texts.reserve(static_cast<qsizetype>(rows.rowCount()));
-    rows.forEachRow([&texts](const FlashFileRows::Row& row) {
+    m_rowUrls.reserve(rows.rowCount());
+    rows.forEachRow([this, &texts](const FlashFileRows::Row& row) {
         texts.append({readable(row[NAME_COLUMN]), readable(row[SIZE_COLUMN]), readable(row[PATH_COLUMN])});
+        m_rowUrls.push_back(QString::fromStdString(row[FLASH_FILE_URL_COLUMN]));
     });
     // One insertion for all rows: the list lays out and repaints once.
     m_list->insertItems(0, texts);
@@ -134,16 +139,58 @@ void CLocalFlashDlg::OnCancel() {
     CPageDlg::OnCancel();
 }
 
+QString CLocalFlashDlg::originalUrl(int row) const {
+    return row >= 0 && static_cast<size_t>(row) < m_rowUrls.size() ? m_rowUrls[static_cast<size_t>(row)]
+                                                                   : QString();
+}
+
+// Two rows of one name are told apart by the whole path; a movie out of a browser's cache entry by the
+// address it came from.
+QString CLocalFlashDlg::rowToolTip(int row) const {
+    const QString path = m_list->GetItemText(row, PATH_COLUMN);
+    const QString url = originalUrl(row);
+    return url.isEmpty() ? path : QStringLiteral("%1\nkept in the browser's cache as %2").arg(url, path);
+}
+
 void CLocalFlashDlg::OnClickFlashList() {
     const int row = lastSelectedRow(*m_list);
     const QByteArray path = row >= 0 ? m_list->itemBytes(row, PATH_COLUMN) : QByteArray();
     if (path.isEmpty()) {
         return;
     }
+    const QString url = originalUrl(row);
+    if (!url.isEmpty()) {
+        previewCachedMovie(localPath(path), url);
+        return;
+    }
     // A cache folder given as a relative path lists relative paths; the preview wants the whole path.
     std::error_code error;
     const std::filesystem::path file = std::filesystem::absolute(localPath(path), error);
     m_preview.navigateToFile(error ? localPath(path) : file);
+}
+
+// A movie that a browser keeps in a cache entry is played from its bytes, read out of the entry, as if it
+// came from the address it was fetched from; the entry file itself is no movie.
+void CLocalFlashDlg::previewCachedMovie(const std::filesystem::path& entry, const QString& url) {
+    // The reasons name the entry file already.
+    const QString cannot = QStringLiteral("This movie cannot be shown. %1");
+    std::string reason;
+    const auto movie = MovieBytes::open(entry, reason);
+    if (!movie) {
+        m_preview.showMessage(cannot.arg(readable(reason)));
+        return;
+    }
+    if (movie->size() > static_cast<uint64_t>(PREVIEW_MOVIE_LIMIT)) {
+        m_preview.showMessage(movieProblemText(
+            readable(entry.native()),
+            MovieProblem{MovieProblem::Kind::TooLarge, {}, static_cast<qint64>(movie->size())}));
+        return;
+    }
+    try {
+        m_preview.playMovie(QByteArray::fromStdString(movie->read()), QUrl(url));
+    } catch (const FileError& error) {
+        m_preview.showMessage(cannot.arg(readable(error.what())));
+    }
 }
 
 void CLocalFlashDlg::OnSave() {

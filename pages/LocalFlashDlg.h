@@ -1,6 +1,10 @@
 #pragma once
 
+#include <filesystem>
+#include <vector>
+
 #include <QPointer>
+#include <QString>
 
 #include "app/PageDlg.h"
 #include "app/PreviewCtrl.h"
@@ -37,11 +41,16 @@ private:
     void OnSave();
     void OnSaveAll();
     void fillList();
+    QString originalUrl(int row) const;
+    QString rowToolTip(int row) const;
+    void previewCachedMovie(const std::filesystem::path& entry, const QString& url);
 
     QPointer<CListCtrl> m_list;
     CPreviewCtrl m_preview;
     int m_progressDelay = 500;
     bool m_closing = false;
+    // The address each row's movie came from, for the movies of browsers' cache entries; empty for files.
+    std::vector<QString> m_rowUrls;
 };
 
 }  // namespace corvelle

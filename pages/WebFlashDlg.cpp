@@ -14,6 +14,7 @@
 
 #include "controls/ComboBox.h"
 #include "controls/ListCtrl.h"
+#include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/SafeFileName.h"
 #include "pages/MovieDownloads.h"
@@ -121,7 +122,7 @@ bool CWebFlashDlg::OnInitDialog() {
 
     connect(GetDlgItem<QPushButton>(IDC_GO), &QPushButton::clicked, this, &CWebFlashDlg::OnGo);
     connect(m_list, &CListCtrl::mouseClicked, this, &CWebFlashDlg::OnClickFlashList);
-    m_list->setRowToolTip([this](int row) { return EntryUrlForRow(row); });
+    m_list->setRowToolTip([this](int row) { return RowToolTip(row); });
     connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE), &QPushButton::clicked, this, &CWebFlashDlg::OnSave);
     connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE_ALL), &QPushButton::clicked, this, &CWebFlashDlg::OnSaveAll);
     // The page's window is going: a scan must not outlive the list it fills.
@@ -196,7 +197,7 @@ void CWebFlashDlg::OnGo() {
     m_scanThread = std::thread([this] {
         TransferOptions options;
         options.cancel = &m_scanCancel;
-        ScanJobThread(*this, options);
+        ScanJobThread(*this, options, ScanDepth::Deep);
         // Edits of a job that was cancelled before it could hand them over.
         m_pendingRows = RowEditBatch();
         m_scanRunning = false;
@@ -244,6 +245,7 @@ void CWebFlashDlg::deleteAllRows() {
     onUiThread([this] {
         // The job has published its set and changes it no more: the rows it lists now are its entries.
         m_rowUrls = FoundFlashSet.snapshot();
+        m_extraFinds.clear();
         if (m_list) {
             m_list->DeleteAllItems();
         }
@@ -265,6 +267,24 @@ void CWebFlashDlg::setRowText(int row, int column, std::u16string_view text) {
     }
 }
 
+void CWebFlashDlg::listExtraFinds(const std::vector<DeepFind>& finds) {
+    flushRows();
+    onUiThread([this, finds] {
+        if (!m_list) {
+            return;
+        }
+        QList<QStringList> rows;
+        rows.reserve(static_cast<qsizetype>(finds.size()));
+        for (const DeepFind& find : finds) {
+            rows.append(
+                {QString::fromUtf16(NEW_ROW_STATUS.data(), static_cast<qsizetype>(NEW_ROW_STATUS.size())),
+                 QString::fromStdU16String(FileNameFromUrl(find.url))});
+        }
+        m_list->insertItems(m_list->GetItemCount(), rows);
+        m_extraFinds.insert(m_extraFinds.end(), finds.begin(), finds.end());
+    });
+}
+
 void CWebFlashDlg::scanEnded(const TransferResult& result) {
     if (result.ok() || result.outcome == Outcome::Cancelled) {
         return;
@@ -276,6 +296,7 @@ void CWebFlashDlg::scanEnded(const TransferResult& result) {
          reason = QString::fromStdU16String(ansiToWide(result.reason))] {
             // The rows of the earlier scan stay, but name no movie any more.
             m_rowUrls.clear();
+            m_extraFinds.clear();
             if (!m_closing) {
                 showScanFailure(address, reason);
             }
@@ -312,8 +333,23 @@ QString CWebFlashDlg::EntryUrlForRow(int row) const {
     if (row < 0 || row >= rows) {
         return {};
     }
-    const auto position = static_cast<size_t>(rows - 1 - row);
+    const auto extras = static_cast<int>(m_extraFinds.size());
+    const int setRows = rows - extras;
+    if (row >= setRows) {
+        return QString::fromStdU16String(m_extraFinds[static_cast<size_t>(row - setRows)].url);
+    }
+    const auto position = static_cast<size_t>(setRows - 1 - row);
     return position < m_rowUrls.size() ? QString::fromStdU16String(m_rowUrls[position]) : QString();
+}
+
+QString CWebFlashDlg::RowToolTip(int row) const {
+    const QString url = EntryUrlForRow(row);
+    const int setRows = m_list ? m_list->GetItemCount() - static_cast<int>(m_extraFinds.size()) : 0;
+    if (url.isEmpty() || row < setRows) {
+        return url;
+    }
+    return QStringLiteral("%1\nFound by reading the page: %2")
+        .arg(url, QString::fromStdU16String(m_extraFinds[static_cast<size_t>(row - setRows)].where));
 }
 
 void CWebFlashDlg::OnClickFlashList() {
@@ -381,23 +417,21 @@ void CWebFlashDlg::OnSaveAll() {
     }
     const std::filesystem::path folder = localPath(folderName);
     // The rows as they are now: a scan that ends while the movies arrive changes the list, not this.
-    const std::vector<std::u16string> urls = m_rowUrls;
     const int rows = m_list->GetItemCount();
     std::vector<MovieDownload> movies;
     std::vector<MovieFailure> unnamed;
     for (int row = 0; row < rows; ++row) {
-        const auto position = static_cast<size_t>(rows - 1 - row);
-        if (position >= urls.size()) {
+        const std::u16string url = EntryUrlForRow(row).toStdU16String();
+        if (url.empty()) {
             continue;
         }
         const QString name = m_list->GetItemText(row, 1);
         const std::optional<std::u16string> fileName = safeFileName(name.toStdU16String());
         if (!fileName) {
-            unnamed.push_back(MovieFailure{name, urls[position], NO_SAFE_NAME});
+            unnamed.push_back(MovieFailure{name, url, NO_SAFE_NAME});
             continue;
         }
-        movies.push_back(
-            MovieDownload{name, urls[position], folder / localPath(QString::fromStdU16String(*fileName))});
+        movies.push_back(MovieDownload{name, url, folder / localPath(QString::fromStdU16String(*fileName))});
     }
     const size_t total = movies.size() + unnamed.size();
     if (total == 0) {

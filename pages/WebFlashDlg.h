@@ -42,10 +42,13 @@ public:
     CWebFlashDlg();
     ~CWebFlashDlg() override;
 
-    // The address of the movie that row shows: with n rows, row r shows the entry at position n - 1 - r
-    // of the found set as the rows were listed from it. Empty when there is none: the rows of an earlier
-    // scan, once a later one could not fetch its page.
+    // The address of the movie that row shows: with n rows of the found set, row r shows the entry at
+    // position n - 1 - r of the set as the rows were listed from it; below them come the rows of the deep
+    // reading's extra finds, in the order the page names them. Empty when there is none: the rows of an
+    // earlier scan, once a later one could not fetch its page.
     QString EntryUrlForRow(int row) const;
+    // What a row's tooltip says: its whole address, and for an extra find where the page names it.
+    QString RowToolTip(int row) const;
 
     // True while a scan job runs.
     bool isScanning() const { return m_scanRunning.load(); }
@@ -76,6 +79,7 @@ private:
     void deleteAllRows() override;
     void insertTopRow(std::u16string_view status) override;
     void setRowText(int row, int column, std::u16string_view text) override;
+    void listExtraFinds(const std::vector<DeepFind>& finds) override;
     void scanEnded(const TransferResult& result) override;
     void flushRows();
     void onUiThread(std::function<void()> work);
@@ -84,9 +88,11 @@ private:
     QPointer<CListCtrl> m_list;
     QString m_address;
     QPointer<CComboBox> m_combo;
-    // The found set as the rows were listed from it; the rows and these change together, on the window's
-    // thread, so a row is never paired with a movie of another scan.
+    // The found set as the rows were listed from it, and below its rows those of the deep reading's extra
+    // finds; the rows and these change together, on the window's thread, so a row is never paired with a
+    // movie of another scan.
     std::vector<std::u16string> m_rowUrls;
+    std::vector<DeepFind> m_extraFinds;
 
     mutable std::mutex m_addressLock;
     std::thread m_scanThread;

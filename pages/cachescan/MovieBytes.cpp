@@ -1,5 +1,6 @@
 #include "pages/cachescan/MovieBytes.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -78,6 +79,36 @@ void MovieBytes::copyTo(AtomicFile& destination, const std::atomic<bool>* cancel
         }
     } catch (const Cancelled&) {
     }
+}
+
+std::string MovieBytes::read() const {
+    std::string movie;
+    movie.reserve(static_cast<size_t>(m_size));
+    if (m_entry) {
+        const auto problem =
+            streamCachedMovie(m_fd, *m_entry, [&movie](std::string_view piece) { movie.append(piece); });
+        if (problem) {
+            throw FileError(m_path, *problem);
+        }
+        return movie;
+    }
+    char buffer[64 * 1024];
+    for (uint64_t offset = 0; offset < m_size;) {
+        const ssize_t count = ::pread(m_fd, buffer, std::min<uint64_t>(sizeof buffer, m_size - offset),
+                                      static_cast<off_t>(offset));
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(m_path, "cannot read the file: " + errnoText(errno));
+        }
+        if (count == 0) {
+            break;  // the file became shorter: the bytes it still has
+        }
+        movie.append(buffer, static_cast<size_t>(count));
+        offset += static_cast<uint64_t>(count);
+    }
+    return movie;
 }
 
 }  // namespace corvelle

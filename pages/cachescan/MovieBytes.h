@@ -36,6 +36,10 @@ public:
     // when writing fails.
     void copyTo(AtomicFile& destination, const std::atomic<bool>* cancel = nullptr) const;
 
+    // The whole movie in memory, for a preview; the caller looks at size() first. Throws FileError naming
+    // the path as copyTo does.
+    std::string read() const;
+
 private:
     MovieBytes(std::filesystem::path path, int fd, uint64_t size, std::optional<EntryCheck> entry);
 

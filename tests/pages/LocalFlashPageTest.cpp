@@ -33,6 +33,7 @@
 #include "tests/cache/CacheTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestData.h"
 #include "tests/support/WebViewScripts.h"
 
 // Texts in failure messages as text, not as a row of UTF-16 units.
@@ -572,6 +573,56 @@ TEST_F(LocalFlashPage, SaveAllShowsProgressAndCancelStopsIt) {
             EXPECT_EQ(page.findChild<QProgressDialog*>(), nullptr);
             EXPECT_TRUE(answers.messages.empty());
         }
+    });
+}
+
+// Movies in the entries that Chromium and Firefox wrote are rows like the others; the preview plays the
+// movie out of the entry, Save copies the movie (not the entry), and the tooltip gives the address it came
+// from.
+TEST_F(LocalFlashPage, MoviesInBrowserCacheEntriesArePreviewedAndSaved) {
+    CORVELLE_REQUIRE_SHARED_TESTDATA();
+    const fs::path fixtures = test::projectTestData() / "browser-cache";
+    const fs::path chromium = cache / "chromium" / "Default" / "Cache" / "Cache_Data";
+    const fs::path firefox = cache / "mozilla" / "firefox" / "p.default" / "cache2" / "entries";
+    fs::create_directories(chromium);
+    fs::create_directories(firefox);
+    fs::copy(fixtures / "chromium" / "Cache_Data", chromium, fs::copy_options::recursive);
+    fs::copy(fixtures / "firefox" / "cache2" / "entries", firefox, fs::copy_options::recursive);
+    const struct {
+        fs::path entry;
+        const char* name;
+        const char* url;
+    } movies[] = {
+        {chromium / "848c6d2fe35f69c7_0", "shumway-pac.swf", "http://127.0.0.1:8731/gz/shumway-pac.swf"},
+        {firefox / "CDF1E3FE11F15A378928E440FBB8A4CB108BC5CD", "ruffle-avm1-gradient-fill.swf",
+         "http://127.0.0.1:8731/br/ruffle-avm1-gradient-fill.swf"},
+    };
+    run([&] {
+        for (const auto& movie : movies) {
+            SCOPED_TRACE(movie.name);
+            const std::string served = readFile(test::sharedTestData() / "movies" / movie.name);
+            int row = -1;
+            for (int index = 0; index < list()->GetItemCount(); ++index) {
+                if (list()->itemBytes(index, 2) == QByteArray::fromStdString(movie.entry.string())) {
+                    row = index;
+                }
+            }
+            ASSERT_GE(row, 0) << "not listed";
+            EXPECT_EQ(list()->GetItemText(row, 0), QString::fromUtf8(movie.name));
+            EXPECT_EQ(list()->GetItemText(row, 1), QString::number(served.size()));
+            EXPECT_TRUE(list()
+                            ->model()
+                            ->index(row, 0)
+                            .data(Qt::ToolTipRole)
+                            .toString()
+                            .startsWith(QString::fromUtf8(movie.url) + QStringLiteral("\n")));
+
+            EXPECT_EQ(previewAfter([&] { clickRow(row); }), LocalFlashPage::served(served.size()));
+            answers.saveAnswer = answerFor(saved / movie.name);
+            clickButton(IDC_LOCAL_SAVE);
+            EXPECT_TRUE(readFile(saved / movie.name) == served);
+        }
+        EXPECT_TRUE(answers.messages.empty());
     });
 }
 

@@ -290,5 +290,42 @@ TEST_F(WebFlashPage, ARowThatIsNoWebAddressSaysSoInThePreview) {
     });
 }
 
+// Movies that the page starts from its scripts come as further rows below those of its tags, with "New",
+// and are previewed and saved like the others; their tooltips say where the page names them.
+TEST_F(WebFlashPage, MoviesStartedByScriptsAreRowsBelowTheOthers) {
+    run([&] {
+        for (const char* movie : {"tags/a.swf", "tags/b.swf", "intro.swf", "player.swf"}) {
+            site.add(std::string("/site/") + movie, test::movieBytes(movie));
+        }
+        site.add("/site/index.html",
+                 "<html><embed src=\"tags/b.swf\" width=\"1\"><embed src=\"tags/a.swf\" width=\"1\">"
+                 "<script>swfobject.embedSWF(\"intro.swf\", \"box\", 400, 300, \"9\");"
+                 "var so = new SWFObject(\"player.swf\", \"p\", 1, 1, 8);</script></html>");
+        scan(site.typed("/site/index.html"));
+        EXPECT_EQ(rows(), (Rows{{QStringLiteral("New"), QStringLiteral("b.swf")},
+                                {QStringLiteral("New"), QStringLiteral("a.swf")},
+                                {QStringLiteral("New"), QStringLiteral("intro.swf")},
+                                {QStringLiteral("New"), QStringLiteral("player.swf")}}));
+        EXPECT_EQ(page.EntryUrlForRow(2), qs(site.url("/site/intro.swf")));
+        EXPECT_EQ(page.EntryUrlForRow(3), qs(site.url("/site/player.swf")));
+        EXPECT_EQ(rowToolTip(*list(), 0), qs(site.url("/site/tags/b.swf")));
+        EXPECT_EQ(rowToolTip(*list(), 2),
+                  qs(site.url("/site/intro.swf")) +
+                      QStringLiteral("\nFound by reading the page: swfobject.embedSWF call"));
+
+        clickRow(2);
+        EXPECT_EQ(list()->GetItemText(2, 0), QStringLiteral("Preview"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return site.requests("/site/intro.swf") > 0; }, PLAYER_TIMEOUT_MS));
+
+        const fs::path folder = home / "saved";
+        fs::create_directories(folder);
+        answers.folderAnswers.push_back(qs(localName(folder)));
+        click(IDC_WEB_SAVE_ALL);
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{"a.swf", "b.swf", "intro.swf", "player.swf"}));
+        EXPECT_EQ(test::readFile(folder / "intro.swf"), test::movieBytes("intro.swf"));
+        EXPECT_TRUE(answers.messages.empty());
+    });
+}
+
 }  // namespace
 }  // namespace corvelle
