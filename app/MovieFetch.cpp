@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -133,9 +134,16 @@ void MovieFetch::request(const QUrl& address) {
 void MovieFetch::drop() {
     if (m_reply != nullptr) {
         m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
+        // Aborted once the reply is done with the signal that may have brought us here: aborted inside one
+        // of its own signals, it goes on and reports a second error.
+        QNetworkReply* reply = std::exchange(m_reply, nullptr);
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                reply->abort();
+                reply->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
 }
 
