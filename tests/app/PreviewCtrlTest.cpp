@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +24,7 @@
 #include "app/PreviewCtrl.h"
 #include "app/PreviewScheme.h"
 #include "res/ResourceIds.h"
+#include "tests/support/Compression.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestData.h"
@@ -53,20 +53,6 @@ std::string redMovie() {
         movie[static_cast<size_t>(4 + byte)] = static_cast<char>((length >> (8 * byte)) & 0xff);
     }
     return movie;
-}
-
-std::string gzip(const std::string& bytes) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, bytes.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 // True once most of the centre of the view is red, which only a playing movie paints.
@@ -314,7 +300,8 @@ public:
         });
         http.Get("/gzip", [this](const httplib::Request&, httplib::Response& response) {
             response.set_header("Content-Encoding", "gzip");
-            response.set_content(gzip(m_movie), "application/x-shockwave-flash");
+            response.set_content(test::compressed(m_movie, test::Coding::Gzip),
+                                 "application/x-shockwave-flash");
         });
         http.Get("/text.swf", [](const httplib::Request&, httplib::Response& response) {
             response.set_content("<html>not a movie</html>", "text/html");

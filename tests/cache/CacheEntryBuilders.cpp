@@ -7,6 +7,8 @@
 #include <brotli/encode.h>
 #include <zlib.h>
 
+#include "tests/support/Compression.h"
+
 namespace corvelle::test {
 namespace {
 
@@ -35,22 +37,6 @@ std::string endRecord(uint32_t flags, uint32_t crc, uint32_t streamSize) {
     putLittle(record, streamSize, 4);
     putLittle(record, 0, 4);
     return record;
-}
-
-std::string deflated(const std::string& data, int windowBits) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::runtime_error("deflateInit2 failed");
-    }
-    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-    stream.next_in = reinterpret_cast<const Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 }  // namespace
@@ -138,15 +124,15 @@ std::string cache2Entry(const Cache2Parts& parts) {
 }
 
 std::string gzipped(const std::string& data) {
-    return deflated(data, 16 + MAX_WBITS);
+    return compressed(data, Coding::Gzip);
 }
 
 std::string zlibDeflated(const std::string& data) {
-    return deflated(data, MAX_WBITS);
+    return compressed(data, Coding::Deflate);
 }
 
 std::string rawDeflated(const std::string& data) {
-    return deflated(data, -MAX_WBITS);
+    return compressed(data, Coding::RawDeflate);
 }
 
 std::string gzippedZeros(const std::string& prefix, uint64_t zeroCount) {
