@@ -37,16 +37,30 @@ protected:
 TEST_F(HitZones, OfASizableWindow) {
     expectHits(frame, 600, 400,
                {
-                   {{597, 200}, HTRIGHT},       {{2, 2}, HTTOPLEFT},    {{597, 2}, HTTOPRIGHT},
+                   {{597, 200}, HTRIGHT},
+                   {{2, 2}, HTTOPLEFT},
+                   {{597, 2}, HTTOPRIGHT},
                    {{595, 2}, HTCLIENT},  // the top-right zone is the left border's 4 columns wide
-                   {{300, 2}, HTTOP},           {{300, 4}, HTCLIENT},  // the top zone is bB = 4 rows high,
-                                                                       // the caption starts at row 5
-                   {{300, 10}, HTCAPTION},      {{4, 5}, HTSYSMENU},    {{19, 20}, HTSYSMENU},
-                   {{20, 20}, HTCAPTION},       {{3, 5}, HTTOPLEFT},    {{0, 29}, HTTOPLEFT},
-                   {{0, 30}, HTLEFT},           {{3, 395}, HTLEFT},     {{3, 396}, HTBOTTOMLEFT},
-                   {{594, 200}, HTRIGHT},       {{593, 200}, HTCLIENT}, {{599, 399}, HTBOTTOMRIGHT},
-                   {{594, 396}, HTBOTTOMRIGHT}, {{593, 396}, HTBOTTOM}, {{4, 396}, HTBOTTOM},
-                   {{300, 200}, HTCLIENT},      {{600, 200}, HTCLIENT},  // right and bottom edges are outside
+                   {{300, 2}, HTTOP},
+                   {{300, 4}, HTCLIENT},  // the top zone is bB = 4 rows high,
+                                          // the caption starts at row 5
+                   {{300, 10}, HTCAPTION},
+                   {{4, 5}, HTSYSMENU},
+                   {{19, 20}, HTSYSMENU},
+                   {{20, 20}, HTCAPTION},
+                   {{3, 5}, HTTOPLEFT},
+                   {{0, 29}, HTTOPLEFT},
+                   {{0, 30}, HTLEFT},
+                   {{3, 395}, HTLEFT},
+                   {{3, 396}, HTBOTTOMLEFT},
+                   {{594, 200}, HTRIGHT},
+                   {{593, 200}, HTCLIENT},
+                   {{599, 399}, HTBOTTOMRIGHT},
+                   {{594, 396}, HTBOTTOMRIGHT},
+                   {{593, 396}, HTBOTTOM},
+                   {{4, 396}, HTBOTTOM},
+                   {{300, 200}, HTCLIENT},
+                   {{600, 200}, HTCLIENT},  // right and bottom edges are outside
                    {{300, 400}, HTCLIENT},
                });
 }

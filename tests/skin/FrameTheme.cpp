@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include <QTest>
+
 #include "tests/skin/SkinFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -118,6 +120,13 @@ QImage testFace() {
         }
     }
     return face;
+}
+
+void doubleClick(QWidget* widget, const QPoint& point) {
+    QTest::mousePress(widget, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, point);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, point);
 }
 
 QString writeFrameTheme(const std::filesystem::path& folder, const FrameThemeOptions& options) {

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+class QWidget;
+
 namespace corvelle::test {
 
 // A small theme written for the frame and button tests. Its frame is tB 6, lB 2, rB 3 and bB 2 pixels;
@@ -53,5 +55,9 @@ QString writeFrameTheme(const std::filesystem::path& folder, const FrameThemeOpt
 // each with its top-left 3 x 3 corner magenta; slices of 3 on every side.
 QRgb faceColour(int frame);
 QImage testFace();
+
+// A double click as the window system delivers it: press, release, the second press as a double click,
+// release.
+void doubleClick(QWidget* widget, const QPoint& point);
 
 }  // namespace corvelle::test
