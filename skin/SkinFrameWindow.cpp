@@ -188,9 +188,12 @@ void CSkinFrame::OnNcMouseMove(int code) {
     if (isSizingCode(code) || (code == HTCAPTION && windowState != WINDOW_MAXIMIZED)) {
         CallPrevious();
     }
+    // Repainted when the look changes: a new zone, and also the first move after a press or after a caption
+    // button cleared the codes (over the restore button that the maximize button has just become, say).
+    const bool lookChanges = code != lastHoverCode || code != hoverCode || pressedCode != 0;
     hoverCode = code;
     pressedCode = 0;
-    if (code != lastHoverCode) {
+    if (lookChanges) {
         PaintFrame();
         lastHoverCode = code;
     }

@@ -8,10 +8,13 @@
 //    on a push button, where no text cursor blinks.
 //
 //   skin_window_bench [steps]     prints the figures (400 steps by default)
+//   skin_window_bench --show SECONDS [THEME]   shows the timed window (sizable, every caption button) to
+//                                 look at it
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -55,15 +58,16 @@ std::vector<double> timeSteps(int steps, Step step) {
     return times;
 }
 
-int resizeSteps(int steps) {
+// The window the resize is timed on, with the theme given (or the program's own) and every caption button:
+// shown for that many seconds instead of timed, to look at maximizing, restoring and sizing.
+int resizeSteps(int steps, const QString& theme, int showSeconds) {
     CDialog window(IDD_PAGE_HOST);
     CSkinFrame frame;
-    if (!window.Create(IDD_PAGE_HOST, nullptr) || !frame.LoadTheme(FindThemeFile(THEME))) {
-        std::fprintf(stderr, "the window or the theme %s could not be made\n",
-                     qPrintable(FindThemeFile(THEME)));
+    if (!window.Create(IDD_PAGE_HOST, nullptr) || !frame.LoadTheme(theme)) {
+        std::fprintf(stderr, "the window or the theme %s could not be made\n", qPrintable(theme));
         return 1;
     }
-    std::printf("theme %s, UsesTran %d, title bar %d px\n", qPrintable(FindThemeFile(THEME)), frame.usesTran,
+    std::printf("theme %s, UsesTran %d, title bar %d px\n", qPrintable(theme), frame.usesTran,
                 frame.topBarHeight);
     window.ModifyStyle(0, WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     frame.InstallOn(&window);
@@ -71,6 +75,10 @@ int resizeSteps(int steps) {
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         return 1;
+    }
+    if (showSeconds > 0) {
+        QTest::qWait(showSeconds * 1000);
+        return 0;
     }
     const int height = 1000;
     QImage backing(1921, height, QImage::Format_RGB32);
@@ -161,9 +169,14 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    const QString ownTheme = corvelle::FindThemeFile(corvelle::THEME);
+    if (argc > 2 && std::string(argv[1]) == "--show") {
+        return corvelle::resizeSteps(0, argc > 3 ? QString::fromLocal8Bit(argv[3]) : ownTheme,
+                                     std::atoi(argv[2]));
+    }
     const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : 400;
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
-    if (corvelle::resizeSteps(steps) != 0) {
+    if (corvelle::resizeSteps(steps, ownTheme, 0) != 0) {
         return 1;
     }
     corvelle::idlePaints(true);

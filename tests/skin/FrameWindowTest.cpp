@@ -47,7 +47,13 @@ protected:
     QPoint minimizeButton() const { return {width() - 16, 3}; }
     QPoint caption() const { return {width() / 2, 5}; }
 
-    Source pixelSource(const QPoint& point) { return sourceOf(dialog.grab().toImage().pixel(point)); }
+    // What the window shows at the point once its pending paints are done (not a fresh rendering).
+    Source pixelSource(const QPoint& point) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QImage shown = dialog.screen()->grabWindow(dialog.winId()).toImage();
+        return sourceOf(shown.pixel(point));
+    }
 
     test::TempDir folder;
     CDialog dialog{IDD_PAGE_HOST};
@@ -122,9 +128,19 @@ TEST_F(FrameWindow, TheMaximizeButtonMaximizesAndRestores) {
     QTest::mouseRelease(&dialog, Qt::LeftButton, {}, caption() + QPoint(40, 40));
     EXPECT_EQ(dialog.geometry(), dialog.screen()->availableGeometry());
 
+    // The pointer still over the button that restores now: its hover look shows at the first move.
+    QTest::mouseMove(&dialog, maximizeButton());
     QTest::mouseClick(&dialog, Qt::LeftButton, {}, maximizeButton());
     EXPECT_EQ(frame.windowState, WINDOW_NORMAL);
     EXPECT_EQ(dialog.geometry(), normal);
+    QTest::mouseMove(&dialog, maximizeButton() + QPoint(1, 0));
+    EXPECT_EQ(pixelSource(maximizeButton()), (Source{MAXIMIZE_IMAGE, 10, 2}));
+    // Pressed, then moved within the button: the hover look again.
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, maximizeButton());
+    EXPECT_EQ(pixelSource(maximizeButton()), (Source{MAXIMIZE_IMAGE, 6, 2}));
+    QTest::mouseMove(&dialog, maximizeButton() + QPoint(1, 0));
+    EXPECT_EQ(pixelSource(maximizeButton()), (Source{MAXIMIZE_IMAGE, 10, 2}));
+    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, maximizeButton() + QPoint(1, 0));
 }
 
 TEST_F(FrameWindow, DoubleClickOnTheCaptionMaximizesOnlyASizableWindow) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -51,9 +52,12 @@ protected:
         other->setFocus();
     }
 
-    // The frame of the face the button shows now, or -1 when it shows none.
+    // The frame of the face the button shows on the screen now, or -1 when it shows none.
     int shownFrame() const {
-        const QRgb middle = button->grab().toImage().pixel(MIDDLE);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QImage shown = dialog.screen()->grabWindow(dialog.winId()).toImage();
+        const QRgb middle = shown.pixel(button->mapTo(&dialog, MIDDLE));
         for (int frame = 0; frame < 5; ++frame) {
             if (middle == test::faceColour(frame)) {
                 return frame;
