@@ -115,9 +115,10 @@ TEST_F(Startup, ShowsTheTwoPagesUnderTheProgramsName) {
     });
 }
 
-// Broken themes given with --theme: the program starts, shows a usable window, skinned where the theme
-// allows, and ends when the window is closed.
-TEST_F(Startup, RunsWithABrokenThemeAndEndsWhenClosed) {
+// Themes given with --theme, an intact one and broken ones: the program starts, shows a usable window,
+// skinned where the theme allows, and ends when the window is closed (from its close button where it has
+// one).
+TEST_F(Startup, RunsWithTheGivenThemeAndEndsWhenClosed) {
     const std::string frameOnly = "TopTopHeight=99999999\nXCoord=-2147483648\nTextShift=2147483647\n";
     const struct {
         const char* name;
@@ -125,6 +126,7 @@ TEST_F(Startup, RunsWithABrokenThemeAndEndsWhenClosed) {
         bool frame;
         bool buttons;
     } cases[] = {
+        {"intact", [](const auto&) {}, true, true},
         {"missing file", [](const auto& folder) { std::filesystem::remove(folder / "theme.ini"); }, false,
          false},
         {"missing image", [](const auto& folder) { std::filesystem::remove(folder / "left.bmp"); }, false,
