@@ -40,7 +40,14 @@ bool CSkinFrame::InstallOn(CDialog* window) {
 bool CSkinFrame::HandleMessage(QEvent* event) {
     WindowMessage* message = WindowMessage::from(event);
     if (message == nullptr || !loaded) {
-        return CallPrevious();
+        const bool result = CallPrevious();
+        // A press on a caption button released away from the frame (over the client area) reaches no
+        // message of the frame; without this the button would go on looking pressed.
+        if (loaded && pressedCode != 0 && event->type() == QEvent::MouseButtonRelease) {
+            pressedCode = 0;
+            PaintFrame();
+        }
+        return result;
     }
     handle(*message);
     return true;

@@ -93,7 +93,16 @@ TEST_F(FrameWindow, CaptionButtonsHoverPressAndLetTheReleaseDecide) {
     EXPECT_EQ(frame.pressedCode, HTCLOSE);
     EXPECT_EQ(pixelSource(closeButton()), (Source{CLOSE_IMAGE, 6, 2}));
 
+    // Pressed on close, released over the client area: nothing, and the button no longer looks pressed.
+    QTest::mouseMove(&dialog, QPoint(width() / 2, 100));
+    QTest::mouseRelease(&dialog, Qt::LeftButton, {}, QPoint(width() / 2, 100));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(frame.pressedCode, 0);
+    EXPECT_EQ(pixelSource(closeButton()), (Source{CLOSE_IMAGE, 10, 2}));
+
     // Pressed on close, released over the caption: nothing.
+    QTest::mouseMove(&dialog, closeButton());
+    QTest::mousePress(&dialog, Qt::LeftButton, {}, closeButton());
     QTest::mouseMove(&dialog, caption());
     EXPECT_EQ(frame.hoverCode, HTCAPTION);
     EXPECT_EQ(frame.pressedCode, 0);
