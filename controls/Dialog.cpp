@@ -113,10 +113,8 @@ int GetDlgCtrlID(const QWidget* control) {
 }
 
 CDialog::CDialog(unsigned templateId, QWidget* parent)
-    : QDialog(parent),
-      m_templateId(templateId),
-      m_client(new QWidget(this)),
-      m_nonClient(std::make_unique<NonClientArea>(*this, *m_client)) {
+    : QDialog(parent), m_templateId(templateId), m_client(new QWidget(this)) {
+    m_nonClient = std::make_unique<NonClientArea>(*this, *m_client);
     installDialogKeyFilter();
 }
 
@@ -294,6 +292,9 @@ void CDialog::RedrawFrame() {
 }
 
 bool CDialog::event(QEvent* event) {
+    if (m_nonClient == nullptr) {
+        return QDialog::event(event);
+    }
     if (WindowMessage* message = WindowMessage::from(event)) {
         if (message->message == WM_COMMAND && message->lParam == 0) {
             if (message->wParam == IDOK) {
@@ -314,7 +315,7 @@ bool CDialog::event(QEvent* event) {
 }
 
 void CDialog::paintEvent(QPaintEvent* event) {
-    if (!m_nonClient->paint(event)) {
+    if (m_nonClient == nullptr || !m_nonClient->paint(event)) {
         QDialog::paintEvent(event);
     }
 }

@@ -136,8 +136,10 @@ private:
     QWidget* firstTabStop() const;
 
     unsigned m_templateId;
-    QWidget* m_client;
+    // Null until the client area exists: making it sends the dialog events, which reach event() while the
+    // dialog is being built.
     std::unique_ptr<NonClientArea> m_nonClient;
+    QWidget* m_client;
     bool m_hasWindow = false;
     bool m_ended = false;
     bool m_modal = false;
