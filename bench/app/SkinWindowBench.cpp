@@ -93,6 +93,10 @@ int resizeSteps(int steps, const QString& theme, int showSeconds) {
                     window.resize(width, height);
                     window.repaint();
                 }));
+    // The window system may hold a window to its screen; this says what was measured.
+    QTest::qWait(200);
+    std::printf("%-58s %d x %d, shape of %lld rectangles\n", "window after the steps", window.width(),
+                window.height(), static_cast<long long>(window.mask().rectCount()));
     return 0;
 }
 
