@@ -62,10 +62,6 @@ void CPageHostDlg::SetFixedBannerText(const QString& text) {
     fixedBannerText = text;
 }
 
-bool CPageHostDlg::ApplySkin(const QString&) {
-    return true;
-}
-
 QWidget* CPageHostDlg::createControl(const ControlTemplate& control) {
     if (control.id == IDC_CAPTION_BANNER) {
         auto* caption = new CCaptionBanner;
@@ -114,7 +110,7 @@ bool CPageHostDlg::OnInitDialog() {
     if (ActivatePage(0)) {
         currentPage = 0;
     }
-    ApplySkin(QStringLiteral("skin/normalstyle/theme.ini"));
+    ApplySkin(QStringLiteral("skin\\normalstyle\\theme.ini"));
     return true;
 }
 

@@ -10,6 +10,9 @@
 #include "controls/Dialog.h"
 #include "controls/ImageList.h"
 #include "controls/TreeCtrl.h"
+#include "skin/ButtonSkin.h"
+#include "skin/SkinButton.h"
+#include "skin/SkinFrame.h"
 
 class QFrame;
 
@@ -44,10 +47,21 @@ public:
     void SetDialogTitle(const QString& text);
     void SetFixedBannerText(const QString& text);
 
-    // Applies the theme's skin to the host and its push buttons. The skin engine is not part of the program
-    // yet, so this applies nothing and reports success; the host calls it once, at the end of its
-    // initialisation, when the first page exists.
+    // The theme file to draw the window from instead of the one the host asks for (corvelle --theme).
+    void SetThemeFile(const QString& path);
+
+    // Draws the host's frame and the push buttons that exist now from the theme: reads the theme's frame
+    // and push-button parts, installs the frame and skins every plain push button in the window, then has
+    // the frame asked for again. The host calls it once, at the end of its initialisation, when the first
+    // page exists; what the theme lacks keeps the window system's look. Always true.
     virtual bool ApplySkin(const QString& themePath);
+    // ApplySkin's choice of buttons: plain and default push buttons, nothing else.
+    static bool SkinChildButton(QWidget* window, CPageHostDlg* host);
+    // Makes the button a skinned one; a button skinned already is left as it is.
+    static void AttachSkinButton(QWidget* window, CPageHostDlg* host);
+
+    const CSkinFrame& frameSkin() const { return skinFrame; }
+    const ButtonSkin& pushButtonSkin() const { return buttonSkin; }
 
     // The index of the page on show; -1 until a page has been shown.
     int currentPageIndex() const { return currentPage; }
@@ -88,6 +102,11 @@ private:
     QString fixedBannerText;
     CImageList imageList;
     QHash<CPageDlg*, HTREEITEM> pageItems;
+
+    CSkinFrame skinFrame;
+    ButtonSkin buttonSkin;
+    std::vector<std::unique_ptr<CSkinButton>> skinButtons;  // each lives as long as the host
+    QString themeFile;
 };
 
 }  // namespace corvelle

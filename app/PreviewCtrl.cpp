@@ -114,6 +114,7 @@ bool CPreviewCtrl::CreateOverPlaceholder(int placeholderId, CDialog* page) {
         return false;
     }
     const QRect place = placeholder->geometry();
+    QWidget* client = placeholder->parentWidget();
     delete placeholder;
     QWebEngineProfile* profile = previewProfile();
     if (profile == nullptr) {
@@ -121,7 +122,7 @@ bool CPreviewCtrl::CreateOverPlaceholder(int placeholderId, CDialog* page) {
         return false;
     }
     delete m_view;
-    m_view = new PreviewView(profile, page);
+    m_view = new PreviewView(profile, client);
     SetDlgCtrlID(m_view, placeholderId);
     m_view->setGeometry(place);
     m_view->show();

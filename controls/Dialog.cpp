@@ -10,7 +10,9 @@
 
 #include "controls/ComboBox.h"
 #include "controls/ListCtrl.h"
+#include "controls/NonClientArea.h"
 #include "controls/TreeCtrl.h"
+#include "controls/WindowMessages.h"
 #include "res/DialogTemplates.h"
 #include "res/DialogUnits.h"
 
@@ -94,6 +96,12 @@ QWidget* makePushButton(const ControlTemplate& control) {
     return button;
 }
 
+// Where a dialog placed inside parent goes: into the client area when parent is a dialog.
+QWidget* placeInside(QWidget* parent) {
+    auto* dialog = qobject_cast<CDialog*>(parent);
+    return dialog != nullptr ? dialog->clientArea() : parent;
+}
+
 }  // namespace
 
 void SetDlgCtrlID(QWidget* control, int id) {
@@ -104,12 +112,14 @@ int GetDlgCtrlID(const QWidget* control) {
     return control->property(CONTROL_ID_PROPERTY).toInt();
 }
 
-CDialog::CDialog(unsigned templateId, QWidget* parent) : QDialog(parent), m_templateId(templateId) {
+CDialog::CDialog(unsigned templateId, QWidget* parent)
+    : QDialog(parent), m_templateId(templateId), m_client(new QWidget(this)) {
+    m_nonClient = std::make_unique<NonClientArea>(*this, *m_client);
     installDialogKeyFilter();
 }
 
 CDialog::~CDialog() {
-    for (CDialog* child : findChildren<CDialog*>(Qt::FindDirectChildrenOnly)) {
+    for (CDialog* child : m_client->findChildren<CDialog*>(Qt::FindDirectChildrenOnly)) {
         child->setParent(nullptr);
     }
 }
@@ -154,16 +164,18 @@ bool CDialog::Create(unsigned templateId, QWidget* parent) {
 
 bool CDialog::buildWindow(const DialogTemplate& dialog, QWidget* parent) {
     if (dialog.kind == DialogKind::Child) {
-        setParent(parent, Qt::Widget);
+        setParent(placeInside(parent), Qt::Widget);
+        m_nonClient->setStyle(WS_CHILD);
     } else {
-        setParent(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        setParent(parent, Qt::Dialog);
+        m_nonClient->setStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME);
         setWindowTitle(QString::fromUtf8(dialog.caption));
     }
     const QFont font = dialogFont(dialog);
     setFont(font);
     const DialogBaseUnits base = dialogBaseUnits(font);
     const QSize size = dialogUnitsToPixels(0, 0, dialog.cx, dialog.cy, base).size();
+    m_client->setGeometry(QRect(QPoint(0, 0), size));
     if (dialog.kind == DialogKind::Popup) {
         setFixedSize(size);
     } else {
@@ -171,7 +183,7 @@ bool CDialog::buildWindow(const DialogTemplate& dialog, QWidget* parent) {
     }
     for (const ControlTemplate& control : dialog.controls) {
         QWidget* widget = createControl(control);
-        widget->setParent(this);
+        widget->setParent(m_client);
         SetDlgCtrlID(widget, control.id);
         if (!hasStyle(control, STYLE_TABSTOP) && (widget->focusPolicy() & Qt::TabFocus)) {
             widget->setFocusPolicy(Qt::ClickFocus);
@@ -224,17 +236,92 @@ void CDialog::DestroyWindow() {
     if (!m_hasWindow) {
         return;
     }
-    for (CDialog* child : findChildren<CDialog*>(Qt::FindDirectChildrenOnly)) {
+    for (CDialog* child : m_client->findChildren<CDialog*>(Qt::FindDirectChildrenOnly)) {
         child->DestroyWindow();
         child->setParent(nullptr);
     }
     hide();
-    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(m_client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     m_hasWindow = false;
 }
 
+QRect CDialog::clientRect() const {
+    return m_nonClient->clientRect();
+}
+
+unsigned CDialog::GetStyle() const {
+    return m_nonClient->style();
+}
+
+void CDialog::ModifyStyle(unsigned remove, unsigned add) {
+    m_nonClient->setStyle((m_nonClient->style() & ~remove) | add);
+}
+
+void CDialog::SetWindowPos(int x, int y, int cx, int cy, unsigned flags) {
+    if ((flags & SWP_NOZORDER) == 0 && isVisible()) {
+        raise();
+    }
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+        const QPoint place = (flags & SWP_NOMOVE) != 0 ? geometry().topLeft() : QPoint(x, y);
+        const QSize size = (flags & SWP_NOSIZE) != 0 ? this->size() : QSize(cx, cy);
+        m_nonClient->moveWindow(QRect(place, size));
+    }
+    if ((flags & SWP_FRAMECHANGED) != 0) {
+        m_nonClient->frameChanged();
+    }
+}
+
+void CDialog::MoveWindow(const QRect& rectangle) {
+    m_nonClient->moveWindow(rectangle);
+}
+
+void CDialog::ShowWindow(int command) {
+    if (command == SW_MINIMIZE) {
+        showMinimized();
+    } else if (command == SW_RESTORE) {
+        showNormal();
+    }
+}
+
+QPainter* CDialog::GetWindowDC() const {
+    return m_nonClient->windowDC();
+}
+
+void CDialog::RedrawFrame() {
+    m_nonClient->redrawFrame();
+}
+
+bool CDialog::event(QEvent* event) {
+    if (m_nonClient == nullptr) {
+        return QDialog::event(event);
+    }
+    if (WindowMessage* message = WindowMessage::from(event)) {
+        if (message->message == WM_COMMAND && message->lParam == 0) {
+            if (message->wParam == IDOK) {
+                OnOK();
+            } else if (message->wParam == IDCANCEL) {
+                OnCancel();
+            }
+        }
+        m_nonClient->defaultMessage(*message);
+        return true;
+    }
+    if (m_nonClient->event(event)) {
+        return true;
+    }
+    const bool result = QDialog::event(event);
+    m_nonClient->followEvent(event);
+    return result;
+}
+
+void CDialog::paintEvent(QPaintEvent* event) {
+    if (m_nonClient == nullptr || !m_nonClient->paint(event)) {
+        QDialog::paintEvent(event);
+    }
+}
+
 QWidget* CDialog::GetDlgItem(int id) const {
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* child : m_client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (GetDlgCtrlID(child) == id) {
             return child;
         }

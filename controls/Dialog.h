@@ -1,15 +1,19 @@
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 #include <QPointer>
 
 class QKeyEvent;
+class QPainter;
 
 namespace corvelle {
 
 struct ControlTemplate;
 struct DialogTemplate;
 class CDialog;
+class NonClientArea;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
@@ -42,6 +46,10 @@ private:
 // Keys are filtered before any control sees them: a key press goes first to PreTranslateMessage of every
 // dialog from the focused control up to its window, and one that answers true consumes it. A dialog never
 // owns the dialogs placed inside it: it lets them go when its window is destroyed.
+//
+// The controls, and the pages placed inside a dialog, sit on its client area, a widget that fills the
+// window unless the window draws its own frame around it (see NonClientArea). The window sends itself
+// the window messages of WindowMessages.h, which hooks on it see first.
 class CDialog : public QDialog {
     Q_OBJECT
 
@@ -60,7 +68,29 @@ public:
     bool hasWindow() const { return m_hasWindow; }
     void DestroyWindow();
 
-    // The direct child with that control id, or nullptr.
+    // The widget that holds the controls and the pages; its coordinates are the dialog's client
+    // coordinates.
+    QWidget* clientArea() const { return m_client; }
+    // Where the client area lies in the window.
+    QRect clientRect() const;
+
+    // The window's styles (WS_...): a top-level dialog's template gives WS_POPUP, WS_CAPTION, WS_SYSMENU
+    // and DS_MODALFRAME, a page's WS_CHILD. Without WS_THICKFRAME the user cannot size the window.
+    unsigned GetStyle() const;
+    void ModifyStyle(unsigned remove, unsigned add);
+    // SWP_NOMOVE, SWP_NOSIZE, SWP_NOZORDER (else the window is raised), SWP_FRAMECHANGED (the frame's
+    // size is asked for again; the client area keeps its size).
+    void SetWindowPos(int x, int y, int cx, int cy, unsigned flags);
+    // The window's rectangle in screen coordinates, frame included, whether or not the user may size it.
+    void MoveWindow(const QRect& rectangle);
+    // SW_MINIMIZE or SW_RESTORE.
+    void ShowWindow(int command);
+    // The painter on the whole window while its own frame is painted (WM_NCPAINT), else null.
+    QPainter* GetWindowDC() const;
+    // Has the window's own frame painted again, soon.
+    void RedrawFrame();
+
+    // The control with that id among the client area's children, or nullptr.
     QWidget* GetDlgItem(int id) const;
     template <class Control>
     Control* GetDlgItem(int id) const {
@@ -98,12 +128,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void accept() override;
     void reject() override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool buildWindow(const DialogTemplate& dialog, QWidget* parent);
     QWidget* firstTabStop() const;
 
     unsigned m_templateId;
+    // Null until the client area exists: making it sends the dialog events, which reach event() while the
+    // dialog is being built.
+    std::unique_ptr<NonClientArea> m_nonClient;
+    QWidget* m_client;
     bool m_hasWindow = false;
     bool m_ended = false;
     bool m_modal = false;

@@ -30,4 +30,15 @@ QString playerPageResourcePath() {
     return existingResource(QStringLiteral(":/corvelle/player/player.html"));
 }
 
+QIcon programIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString path = existingResource(QStringLiteral(":/corvelle/icons/corvelle-%1.png").arg(size));
+        if (!path.isEmpty()) {
+            icon.addFile(path, QSize(size, size));
+        }
+    }
+    return icon;
+}
+
 }  // namespace corvelle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 namespace corvelle {
@@ -8,5 +9,8 @@ namespace corvelle {
 QString bitmapResourcePath(unsigned id);
 QString htmlResourcePath(unsigned id);
 QString playerPageResourcePath();
+
+// The program's own icon, at every size it is drawn in: the window's icon and the caption's small icon.
+QIcon programIcon();
 
 }  // namespace corvelle

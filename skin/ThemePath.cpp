@@ -1,5 +1,9 @@
 #include "skin/ThemePath.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/ProgramFolders.h"
 #include "platform/Text.h"
 
 namespace corvelle {
@@ -13,7 +17,28 @@ std::string narrow(const QString& text) {
     return wideToUtf8(text.toStdU16String());
 }
 
+QString qtPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
 }  // namespace
+
+QString FindThemeFile(const QString& themePath) {
+    const QString local = localThemePath(themePath);
+    if (local.isEmpty() || QDir::isAbsolutePath(local)) {
+        return themePath;
+    }
+    for (const std::filesystem::path& folder : {programFolder(), dataFolder()}) {
+        if (folder.empty()) {
+            continue;
+        }
+        const QString candidate = QDir(qtPath(folder)).filePath(local);
+        if (QFileInfo(candidate).isFile()) {
+            return candidate;
+        }
+    }
+    return themePath;
+}
 
 QString localThemePath(const QString& path) {
     QString local = path;

@@ -16,6 +16,12 @@ QString localThemePath(const QString& path);
 std::string PathDirectoryPart(std::string_view path);
 std::string PathFileNamePart(std::string_view path);
 
+// Where the program finds a theme given by a relative path ("skin\normalstyle\theme.ini"): in the program's
+// folder, else in its data folder (share/corvelle beside its bin folder), else in the working directory. The
+// first of them that holds the file wins; when none does, the path as given (which then fails to load).
+// An absolute path is taken as it is.
+QString FindThemeFile(const QString& themePath);
+
 // The file that an image value of the theme names: the value's file-name part in the theme file's folder,
 // whatever folder the value itself gives ("images\top.bmp" is top.bmp beside the theme). For a theme path
 // without a folder the image is looked for beside it, in the working directory.

@@ -20,9 +20,13 @@ bool CCorvelleApp::InitInstance() {
     host.SetDialogTitle(QStringLiteral("Corvelle"));
     host.SetFixedBannerText(QStringLiteral("Corvelle"));
     host.validateOnSwitch = true;
+    host.SetThemeFile(m_themeFile);
 
     const TerminationSignals termination([&host] {
-        // Boxes over the window end first, so that nothing waits for an answer that will not come.
+        // Menus and boxes over the window end first, so that nothing waits for an answer that will not come.
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menu->close();
+        }
         for (int boxes = 0; boxes < 16; ++boxes) {
             QWidget* box = QApplication::activeModalWidget();
             if (box == nullptr || box == &host || !box->close()) {

@@ -1,10 +1,17 @@
 #pragma once
 
+#include <utility>
+
+#include <QString>
+
 namespace corvelle {
 
 // The program: the page host with the Web flash and Local flash pages, run once as a modal window.
 class CCorvelleApp {
 public:
+    // themeFile: the theme to draw the window from (corvelle --theme), or empty for the program's own.
+    explicit CCorvelleApp(QString themeFile = QString()) : m_themeFile(std::move(themeFile)) {}
+
     // Runs the whole program; returns when the main window has closed. Returns false, as there is no
     // further message loop to run. A request to end the program (SIGTERM, SIGHUP, SIGINT) closes the
     // window as the user would, after closing the boxes open over it.
@@ -14,6 +21,7 @@ public:
     int ExitStatus() const { return m_exitStatus; }
 
 private:
+    QString m_themeFile;
     int m_exitStatus = 0;
 };
 

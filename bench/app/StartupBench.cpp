@@ -1,13 +1,15 @@
 // Measures how long the main window takes to show: from the moment the process is started to the host's
-// first painted frame, and to the preview showing its start page, over several fresh processes. Then it
+// first painted frame, and to the preview showing its start page, over several fresh processes, with the
+// program's own theme (the frame and push buttons skinned) and, in turns, without a theme. Then it
 // measures a page switch inside one process: its time and how many frames the window paints for it.
 //
-//   app_startup_bench [runs]            prints the figures (5 runs by default; CORVELLE_BENCH_VERBOSE=1
-//                                       keeps the measured processes' messages)
+//   app_startup_bench [runs]            prints the figures (5 runs of each by default;
+//                                       CORVELLE_BENCH_VERBOSE=1 keeps the measured processes' messages)
 //   app_startup_bench --show [seconds]  shows the window and keeps it open, to look at it
 //   app_startup_bench --show 10 --play movie.swf     ...and plays a movie (a path or an http address)
 //   app_startup_bench --show 10 --page 1             ...on the second page
 //   app_startup_bench --show 10 --rows 20000         ...with that many rows in both lists
+//   app_startup_bench --no-skin --show 10            ...without a theme
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,17 +87,19 @@ private:
 // Notes the time of the first paint of a widget, counts its paints, and calls onPaint before each.
 class PaintWatch : public QObject {
 public:
+    // On the application: a hook that the skin puts on the widget later sees the widget's events before
+    // any filter installed on the widget itself ahead of it, and does not pass them on to such a filter.
     PaintWatch(QWidget* widget, std::function<void()> onFirstPaint = {})
-        : QObject(widget), m_onFirstPaint(std::move(onFirstPaint)) {
-        widget->installEventFilter(this);
+        : QObject(widget), m_widget(widget), m_onFirstPaint(std::move(onFirstPaint)) {
+        qApp->installEventFilter(this);
     }
     long long first = 0;
     int paints = 0;
     std::function<void()> onPaint;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Paint) {
             ++paints;
             if (onPaint) {
                 onPaint();
@@ -112,11 +116,13 @@ protected:
     }
 
 private:
+    QWidget* m_widget;
     std::function<void()> m_onFirstPaint;
 };
 
 struct Options {
     bool show = false;
+    bool skin = true;
     int seconds = 0;
     QString movie;
     int page = 0;
@@ -151,6 +157,9 @@ int runChild(int argc, char** argv, const Options& options) {
     host.SetDialogTitle(QStringLiteral("Corvelle"));
     host.SetFixedBannerText(QStringLiteral("Corvelle"));
     host.validateOnSwitch = true;
+    if (!options.skin) {
+        host.SetThemeFile(QStringLiteral("/nonexistent/theme.ini"));
+    }
 
     PaintWatch* watch = nullptr;
     const auto selectSecondPage = [&host] {
@@ -187,7 +196,7 @@ int runChild(int argc, char** argv, const Options& options) {
     };
     // Noted once the first paint is done and flushed to the screen.
     watch = new PaintWatch(&host, [&] {
-        std::printf("frame %lld\n", monotonicNanoseconds());
+        std::printf("frame %lld %d\n", monotonicNanoseconds(), host.frameSkin().IsHooked() ? 1 : 0);
         std::fflush(stdout);
         whenStartPageShown(web.preview.GetWindow(), startPageShown);
     });
@@ -196,13 +205,14 @@ int runChild(int argc, char** argv, const Options& options) {
 }
 
 struct Run {
+    bool skinned = false;
     double frameMs = 0;
     double pageMs = 0;
     double switchMs = 0;
     int blankFrames = 0;
 };
 
-bool runOnce(const char* program, Run& run) {
+bool runOnce(const char* program, bool skin, Run& run) {
     int channel[2];
     if (pipe(channel) != 0) {
         return false;
@@ -215,7 +225,8 @@ bool runOnce(const char* program, Run& run) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     char child[] = "--child";
-    char* arguments[] = {const_cast<char*>(program), child, nullptr};
+    char noSkin[] = "--no-skin";
+    char* arguments[] = {const_cast<char*>(program), skin ? child : noSkin, skin ? nullptr : child, nullptr};
     pid_t pid = 0;
     const long long start = monotonicNanoseconds();
     const int spawned = posix_spawn(&pid, program, &actions, nullptr, arguments, environ);
@@ -237,7 +248,10 @@ bool runOnce(const char* program, Run& run) {
     long long page = 0;
     long long switched = 0;
     for (const char* line = output.c_str(); *line != '\0';) {
-        std::sscanf(line, "frame %lld", &frame);
+        int skinned = 0;
+        if (std::sscanf(line, "frame %lld %d", &frame, &skinned) == 2) {
+            run.skinned = skinned != 0;
+        }
         std::sscanf(line, "page %lld", &page);
         std::sscanf(line, "switch %lld %d", &switched, &run.blankFrames);
         const char* next = std::strchr(line, '\n');
@@ -255,29 +269,40 @@ void printFigure(const char* what, std::vector<double> values) {
                 values[values.size() / 2], values.back());
 }
 
-int runParent(const char* program, int runs) {
+struct Figures {
     std::vector<double> frames;
     std::vector<double> pages;
     std::vector<double> switches;
     int blankFrames = 0;
-    for (int run = 0; run < runs; ++run) {
+};
+
+int runParent(const char* program, int runs) {
+    Figures skinned;
+    Figures plain;
+    // In turns, so that a busy machine slows both alike.
+    for (int run = 0; run < 2 * runs; ++run) {
+        const bool skin = run % 2 == 0;
         Run result;
-        if (!runOnce(program, result)) {
-            std::fprintf(stderr, "run %d failed\n", run + 1);
+        if (!runOnce(program, skin, result) || result.skinned != skin) {
+            std::fprintf(stderr, "run %d failed%s\n", run + 1,
+                         result.skinned != skin ? ": the skin was not as asked (is the theme built?)" : "");
             return 1;
         }
-        frames.push_back(result.frameMs);
-        pages.push_back(result.pageMs);
-        switches.push_back(result.switchMs);
-        blankFrames += result.blankFrames;
+        Figures& figures = skin ? skinned : plain;
+        figures.frames.push_back(result.frameMs);
+        figures.pages.push_back(result.pageMs);
+        figures.switches.push_back(result.switchMs);
+        figures.blankFrames += result.blankFrames;
     }
     std::printf(
-        "%d runs, platform %s\n", runs,
+        "%d runs of each, platform %s\n", runs,
         qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ? qgetenv("QT_QPA_PLATFORM").constData() : "default");
-    printFigure("start to the host's first frame", frames);
-    printFigure("start to the start page shown", pages);
-    printFigure("page switch to the new page's paint", switches);
-    std::printf("%-40s %d in %d switches\n", "frames without a page during a switch", blankFrames, runs);
+    printFigure("start to the first skinned frame", skinned.frames);
+    printFigure("start to the first frame without a theme", plain.frames);
+    printFigure("start to the start page shown (skinned)", skinned.pages);
+    printFigure("page switch to the new page's paint", skinned.switches);
+    std::printf("%-40s %d in %d switches\n", "frames without a page during a switch",
+                skinned.blankFrames + plain.blankFrames, 2 * runs);
     return 0;
 }
 
@@ -293,6 +318,9 @@ int main(int argc, char** argv) {
         const std::string argument = argv[index];
         if (argument == "--child") {
             return corvelle::runChild(argc, argv, options);
+        }
+        if (argument == "--no-skin") {
+            options.skin = false;
         }
         if (argument == "--show") {
             options.show = true;

@@ -204,7 +204,7 @@ TEST_F(PageHost, StartsOnTheFirstPage) {
 
         EXPECT_EQ(host.skins, 1);
         EXPECT_TRUE(host.firstPageExistedAtSkin);
-        EXPECT_EQ(host.skinPath, QStringLiteral("skin/normalstyle/theme.ini"));
+        EXPECT_EQ(host.skinPath, QStringLiteral("skin\\normalstyle\\theme.ini"));
 
         EXPECT_FALSE(host.RegisterPage(late, QStringLiteral("Too late")));
         EXPECT_EQ(itemCount(), 2);

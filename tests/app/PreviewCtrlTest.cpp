@@ -160,7 +160,7 @@ TEST_F(Preview, TakesThePlaceholdersPlaceSizeAndId) {
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(page.GetDlgItem(IDC_PREVIEW), view());
     EXPECT_EQ(view()->geometry(), place);
-    EXPECT_EQ(view()->parentWidget(), &page);
+    EXPECT_EQ(view()->parentWidget(), page.clientArea());
     EXPECT_TRUE(view()->isVisible());
     for (const QLabel* label : page.findChildren<QLabel*>()) {
         EXPECT_NE(label->text(), QStringLiteral("Static"));

@@ -21,6 +21,8 @@
 #include "res/ResourceIds.h"
 #include "startup/CorvelleApp.h"
 #include "tests/pages/WebSite.h"
+#include "tests/skin/FrameTheme.h"
+#include "tests/skin/SkinFiles.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempDir.h"
 
@@ -60,7 +62,8 @@ protected:
 
     // Runs the program; while its main window is up, step runs once (it must close the window).
     // Returns how long the program took from the end of the step to its return.
-    std::chrono::steady_clock::duration runProgram(const std::function<void(CPageHostDlg&)>& step) {
+    std::chrono::steady_clock::duration runProgram(const std::function<void(CPageHostDlg&)>& step,
+                                                   const QString& themeFile = QString()) {
         std::chrono::steady_clock::time_point stepped;
         bool ran = false;
         QTimer poll;
@@ -74,7 +77,7 @@ protected:
             stepped = std::chrono::steady_clock::now();
         });
         poll.start(20);
-        CCorvelleApp app;
+        CCorvelleApp app(themeFile);
         EXPECT_FALSE(app.InitInstance());
         exitStatus = app.ExitStatus();
         EXPECT_TRUE(ran) << "the main window never came up";
@@ -110,6 +113,85 @@ TEST_F(Startup, ShowsTheTwoPagesUnderTheProgramsName) {
         EXPECT_TRUE(host.isVisible());
         host.close();
     });
+}
+
+// Themes given with --theme, an intact one and broken ones: the program starts, shows a usable window,
+// skinned where the theme allows, and ends when the window is closed (from its close button where it has
+// one).
+TEST_F(Startup, RunsWithTheGivenThemeAndEndsWhenClosed) {
+    const std::string frameOnly = "TopTopHeight=99999999\nXCoord=-2147483648\nTextShift=2147483647\n";
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> breakTheme;
+        bool frame;
+        bool buttons;
+    } cases[] = {
+        {"intact", [](const auto&) {}, true, true},
+        {"missing file", [](const auto& folder) { std::filesystem::remove(folder / "theme.ini"); }, false,
+         false},
+        {"missing image", [](const auto& folder) { std::filesystem::remove(folder / "left.bmp"); }, false,
+         true},
+        {"truncated image",
+         [](const auto& folder) {
+             const std::string bytes = test::readFile(folder / "top.bmp");
+             test::writeFile(folder / "top.bmp", bytes.substr(0, bytes.size() / 2));
+         },
+         false, true},
+        {"garbage",
+         [](const auto& folder) { test::writeFile(folder / "theme.ini", "\x01\xff[[[=\n\0zz=\x80"); }, false,
+         false},
+        {"no frames per button",
+         [](const auto& folder) {
+             test::writeFile(folder / "theme.ini",
+                             "[Personality]\nButtonImgCount=0\n" + test::readFile(folder / "theme.ini"));
+         },
+         false, true},
+        {"huge values",
+         [&](const auto& folder) {
+             test::writeFile(folder / "theme.ini",
+                             "[Personality]\nButtonCount=2000000000\n" + frameOnly +
+                                 "[Buttons]\nTopHeight=2147483647\nLeftWidth=-2147483648\n" +
+                                 test::readFile(folder / "theme.ini"));
+         },
+         false, true},
+        {"huge coordinates",
+         [&](const auto& folder) {
+             test::writeFile(folder / "theme.ini", "[Personality]\n" + frameOnly +
+                                                       "[Button0]\nXCoord=999999999\n" +
+                                                       test::readFile(folder / "theme.ini"));
+         },
+         true, true},
+    };
+    for (const auto& broken : cases) {
+        SCOPED_TRACE(broken.name);
+        const std::filesystem::path folder = home / broken.name;
+        const QString theme = test::writeFrameTheme(folder);
+        broken.breakTheme(folder);
+        exitStatus = -1;
+        runProgram(
+            [&](CPageHostDlg& host) {
+                EXPECT_EQ(host.frameSkin().loaded, broken.frame);
+                EXPECT_EQ(host.windowFlags().testFlag(Qt::FramelessWindowHint), broken.frame);
+                EXPECT_EQ(host.pushButtonSkin().loaded, broken.buttons);
+                auto* webPage = host.findChild<CWebFlashDlg*>();
+                ASSERT_NE(webPage, nullptr);
+                EXPECT_TRUE(webPage->isVisible());
+                auto* go = webPage->GetDlgItem<QPushButton>(IDC_GO);
+                EXPECT_FALSE(go->grab().isNull());
+                EXPECT_FALSE(host.grab().isNull());
+                // Closed from its own close button where it has one in the window.
+                const std::optional<SkinRect> close = host.frameSkin().CaptionButtonRect(ACTION_CLOSE);
+                const QRect place =
+                    close ? QRect(close->left, close->top, close->width(), close->height()) : QRect();
+                if (broken.frame && host.rect().contains(place)) {
+                    QTest::mouseClick(&host, Qt::LeftButton, {}, place.center());
+                } else {
+                    host.close();
+                }
+            },
+            theme);
+        EXPECT_EQ(exitStatus, 0);
+    }
 }
 
 TEST_F(Startup, ClosingDuringAScanEndsTheProgramPromptly) {
