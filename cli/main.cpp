@@ -8,6 +8,7 @@
 #include "cli/Command.h"
 #include "cli/CopyCommand.h"
 #include "cli/ScanCommand.h"
+#include "corvelle/Version.h"
 
 namespace corvelle::cli {
 namespace {
@@ -65,7 +66,8 @@ void printUsage(std::FILE* stream) {
                      command.summary.data());
         printOptions(stream, command);
     }
-    std::fprintf(stream, "  %-28s %s\n%s", "--help", "show this text", DETAILS);
+    std::fprintf(stream, "  %-28s %s\n", "--help", "show this text");
+    std::fprintf(stream, "  %-28s %s\n%s", "--version", "show the version", DETAILS);
 }
 
 void printCommandUsage(const Command& command) {
@@ -90,6 +92,10 @@ int run(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         printUsage(stdout);
+        return EXIT_OK;
+    }
+    if (name == "--version") {
+        std::printf("corvelle-cli %s\n", CORVELLE_VERSION);
         return EXIT_OK;
     }
     for (const Command& command : COMMANDS) {

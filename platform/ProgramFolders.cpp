@@ -15,7 +15,7 @@ std::filesystem::path dataFolder() {
     if (program.empty()) {
         return {};
     }
-    return (program.parent_path() / "share" / "corvelle").lexically_normal();
+    return (program / CORVELLE_DATA_FROM_PROGRAM).lexically_normal();
 }
 
 }  // namespace corvelle

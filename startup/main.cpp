@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
             return 0;
         case corvelle::CommandLine::Action::Version:
             std::printf("corvelle %s\n", corvelle::CORVELLE_VERSION);
+            if (corvelle::CORVELLE_PLAYER_VERSION[0] != '\0') {
+                std::printf("Flash player of the preview: Ruffle %s\n", corvelle::CORVELLE_PLAYER_VERSION);
+            }
             return 0;
         case corvelle::CommandLine::Action::Error:
             std::fprintf(stderr, "corvelle: %s\nTry 'corvelle --help' for more information.\n",
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
     corvelle::prepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvelle"));
+    // The desktop entry's name, so that the desktop matches the window with its menu entry and icon.
+    QApplication::setDesktopFileName(QStringLiteral("org.corvelle.Corvelle"));
     QApplication::setApplicationVersion(QString::fromLatin1(corvelle::CORVELLE_VERSION));
     QApplication::setWindowIcon(corvelle::programIcon());
 

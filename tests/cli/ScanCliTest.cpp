@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvelle/Version.h"
 #include "tests/support/Compression.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Process.h"
@@ -468,6 +469,15 @@ TEST(CliUsage, WrongCommandLinesAreUsageErrors) {
                                 "--verbose", "copy SOURCE DEST"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }
+}
+
+TEST(CliUsage, SaysItsVersion) {
+    const auto version = cli({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("corvelle-cli ") + CORVELLE_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_NE(cli({"--help"}).out.find("--version"), std::string::npos);
+    EXPECT_EQ(cli({"scan", "--version", "a"}).exitCode, 64);
 }
 
 TEST(CliUsage, OnlyScanAndSaveTakeTheDeepOption) {
