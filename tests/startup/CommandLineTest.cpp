@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvelle/Version.h"
 #include "startup/CommandLine.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -74,7 +75,10 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
 
     const test::ProcessResult version = test::runProcess({program, "--version"}, noDisplay);
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(version.out.starts_with("corvelle ")) << version.out;
+    // The player's version is known to every build that has the preview's player.
+    EXPECT_EQ(version.out, std::string("corvelle ") + CORVELLE_VERSION +
+                               "\nFlash player of the preview: Ruffle " + CORVELLE_PLAYER_VERSION + "\n");
+    EXPECT_NE(std::string(CORVELLE_PLAYER_VERSION), "");
 
     const test::ProcessResult wrong = test::runProcess({program, "--theme", "a.ini", "--bogus"}, noDisplay);
     EXPECT_EQ(wrong.exitCode, 64);
