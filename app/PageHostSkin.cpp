@@ -3,6 +3,7 @@
 
 #include "app/PageHostDlg.h"
 #include "controls/WindowMessages.h"
+#include "skin/ThemeFile.h"
 #include "skin/ThemePath.h"
 
 namespace corvelle {
@@ -13,8 +14,10 @@ void CPageHostDlg::SetThemeFile(const QString& path) {
 
 bool CPageHostDlg::ApplySkin(const QString& themePath) {
     const QString theme = themeFile.isEmpty() ? FindThemeFile(themePath) : themeFile;
-    skinFrame.LoadTheme(theme);
-    buttonSkin.LoadButtonSkin(theme);
+    // One reading of the file serves the frame and the buttons.
+    const ThemeFile file = ThemeFile::Read(theme);
+    skinFrame.LoadTheme(file, theme);
+    buttonSkin.LoadButtonSkin(file, theme);
     skinFrame.InstallOn(this);
     // Every button in the window, at any depth: the host's and those of the pages that exist now.
     for (QWidget* child : findChildren<QWidget*>()) {
