@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvelle::cli {
@@ -13,18 +14,23 @@ struct Option {
     char shortName;  // 0 when it has no short form
     std::string_view longName;
     std::string_view help;
+    std::string_view valueName = {};  // for an option that takes a value ("--base ADDRESS"): its name
 };
 
 // A command line after its options were taken out.
 struct Arguments {
     std::vector<std::string> operands;
-    std::vector<std::string_view> options;  // the long names of the options given
+    std::vector<std::string_view> options;                         // the long names of the options given
+    std::vector<std::pair<std::string_view, std::string>> values;  // the values of those that take one
 
     bool has(std::string_view longName) const;
+    // The value given to an option that takes one (the last, when it was given twice); nothing if absent.
+    std::optional<std::string> value(std::string_view longName) const;
 };
 
 // Splits a command's arguments into options and operands. Options may stand anywhere; short ones may be
-// grouped ("-zq"); "--" ends the options, and "-" alone is an operand. Gives the message for an option
+// grouped ("-zq"); "--" ends the options, and "-" alone is an operand. An option that takes a value has it
+// in the next argument or after "=" ("--base ADDRESS", "--base=ADDRESS"). Gives the message for an option
 // the command does not take, or nothing when all is well.
 std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
                                           std::span<const Option> accepted, Arguments& parsed);

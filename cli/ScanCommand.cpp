@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 
 #include "cli/Command.h"
+#include "cli/CompleteSave.h"
 #include "cli/Interrupt.h"
 #include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/SafeFileName.h"
 #include "flash/ScanJob.h"
+#include "movie/MovieAddress.h"
 #include "platform/Address.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
@@ -121,6 +123,24 @@ std::u16string normalizedAddress(const std::string& typed) {
     return NormalizeAddress(ansiToWide(typed));
 }
 
+// The movies of a scanned page as the starts of a complete set: their names resolve against the page.
+std::vector<StartMovie> pageMovies(const TerminalPage& page) {
+    const std::string address = wideToUtf8(page.scanAddress());
+    std::vector<StartMovie> movies;
+    for (const std::u16string& url : FoundFlashSet.snapshot()) {
+        movies.push_back({wideToUtf8(url), address, address, "page"});
+    }
+    for (const DeepFind& find : page.extraFinds()) {
+        movies.push_back({wideToUtf8(find.url), address, address, wideToUtf8(find.where)});
+    }
+    return movies;
+}
+
+// The name a movie's own address saves it under: its last segment, without the query.
+std::u16string movieFileName(std::u16string_view address) {
+    return FileNameFromUrl(address.substr(0, address.find_first_of(u"?#")));
+}
+
 }  // namespace
 
 int runScan(const Arguments& arguments) {
@@ -147,9 +167,28 @@ int runSave(const Arguments& arguments) {
         return EXIT_CANTCREAT;
     }
     InterruptGuard guard;
-    TerminalPage page(normalizedAddress(arguments.operands[0]));
+    const std::u16string address = normalizedAddress(arguments.operands[0]);
+    // A movie's own address is saved as that movie; any other answer is a page to scan.
+    const Result<bool> movie = servesMovie(wideToUtf8(address), {}, &interruptFlag());
+    if (!movie.ok()) {
+        std::fprintf(stderr, "corvelle-cli: %s: %s\n", wideToUtf8(address).c_str(), movie.reason.c_str());
+        return interrupted() ? interruptedExitCode() : EXIT_UNAVAILABLE;
+    }
+    const bool complete = arguments.has(COMPLETE_OPTION.longName);
+    if (movie.value && complete) {
+        return saveCompleteSet(wideToUtf8(address),
+                               {{wideToUtf8(address), {}, wideToUtf8(address), "address"}}, folder);
+    }
+    if (movie.value) {
+        const bool saved = saveMovie(address, movieFileName(address), folder);
+        return interrupted() ? interruptedExitCode() : saved ? EXIT_OK : EXIT_PARTIAL;
+    }
+    TerminalPage page(address);
     if (!scan(page, arguments)) {
         return interrupted() ? interruptedExitCode() : EXIT_UNAVAILABLE;
+    }
+    if (complete) {
+        return saveCompleteSet(wideToUtf8(address), pageMovies(page), folder);
     }
     // As Save All does: every row from the top; row r holds the set's entry n - 1 - r and is saved under
     // the row's file name, so of two rows with the same name the lower one's movie is what stays.

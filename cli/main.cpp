@@ -6,7 +6,9 @@
 
 #include "cli/CacheCommand.h"
 #include "cli/Command.h"
+#include "cli/CompleteSave.h"
 #include "cli/CopyCommand.h"
+#include "cli/DepsCommand.h"
 #include "cli/ScanCommand.h"
 #include "corvelle/Version.h"
 
@@ -14,14 +16,20 @@ namespace corvelle::cli {
 namespace {
 
 constexpr Option SCAN_OPTIONS[] = {NULL_OPTION, DEEP_OPTION};
-constexpr Option SAVE_OPTIONS[] = {DEEP_OPTION};
+constexpr Option SAVE_OPTIONS[] = {DEEP_OPTION, COMPLETE_OPTION};
+constexpr Option DEPS_OPTIONS[] = {NULL_OPTION, BASE_OPTION};
 constexpr Option CACHE_OPTIONS[] = {NULL_OPTION, URLS_OPTION, VERBOSE_OPTION};
 
 const Command COMMANDS[] = {
     {"scan", "ADDRESS", "list the movies the web page at ADDRESS refers to, one URL per line", runScan, 1, 1,
      SCAN_OPTIONS},
-    {"save", "ADDRESS FOLDER", "download every movie the page at ADDRESS refers to into FOLDER", runSave, 2,
-     2, SAVE_OPTIONS},
+    {"save", "ADDRESS FOLDER",
+     "download every movie the page at ADDRESS refers to into FOLDER (or the movie, when ADDRESS is one)",
+     runSave, 2, 2, SAVE_OPTIONS},
+    {"deps", "MOVIE",
+     "list every file MOVIE (an address or a .swf file) and the movies it loads name: URL, found, missing "
+     "or skipped, the movie that names it, how",
+     runDeps, 1, 1, DEPS_OPTIONS},
     {"cache", "[FOLDER]",
      "list the movies in the browser cache (or in FOLDER's subfolders), those in Chromium's and Firefox's "
      "cache entries too: name, size, path",
@@ -52,7 +60,8 @@ void printOptions(std::FILE* stream, const Command& command) {
     for (const Option& option : command.options) {
         const std::string head =
             (option.shortName != 0 ? "-" + std::string(1, option.shortName) + ", " : "    ") + "--" +
-            std::string(option.longName);
+            std::string(option.longName) +
+            (option.valueName.empty() ? "" : " " + std::string(option.valueName));
         std::fprintf(stream, "      %-24s %.*s\n", head.c_str(), static_cast<int>(option.help.size()),
                      option.help.data());
     }

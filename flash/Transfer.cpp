@@ -29,7 +29,8 @@ std::unique_ptr<RemoteFile> openUrl(InternetSession& session, std::u16string_vie
         }
         report.httpStatus = file->statusCode();
         report.httpStatusText = file->statusText();
-        report.charset = contentTypeCharset(file->contentType());
+        report.contentType = file->contentType();
+        report.charset = contentTypeCharset(report.contentType);
         return file;
     } catch (const InternetError& error) {
         report.problem = TransferProblem::Internet;

@@ -47,6 +47,7 @@ struct TransferReport {
     long httpStatus = 0;         // the final response's status; 0 when no response came
     std::string httpStatusText;  // its reason phrase ("Not Found"); empty over HTTP/2
     std::string charset;         // the charset its Content-Type names; empty when it names none
+    std::string contentType;     // its Content-Type header as sent; empty when it sent none
     uint64_t bytes = 0;          // body bytes stored in the page buffer or written to the file
     bool cut = false;            // the page was longer than the buffer and was cut there
 };
