@@ -70,6 +70,7 @@ public:
 
 private:
     void settle(Pending& pending) {
+        m_current = pending.start && !m_options.listStarts ? 0 : 1;
         NamedFile file;
         file.address = pending.address;
         file.namedBy = pending.namedBy;
@@ -86,6 +87,8 @@ private:
             if (beside.status == FileStatus::Found) {
                 fetched = std::move(beside);
                 file.address = *pending.fallback;
+            } else {
+                fetched.reason += "; beside the movie, " + pending.fallback->url + ": " + beside.reason;
             }
         }
         file.status = fetched.status;
@@ -189,6 +192,7 @@ private:
     }
 
     void publish(NamedFile file, bool start) {
+        m_current = 0;
         if (start && !m_options.listStarts) {
             return;
         }
@@ -202,13 +206,15 @@ private:
         m_result.value.files.push_back(std::move(file));
     }
 
-    size_t known() const { return m_result.value.files.size() + m_queue.size(); }
+    // Files listed, being settled and waiting.
+    size_t known() const { return m_result.value.files.size() + m_current + m_queue.size(); }
 
     FileFetcher& m_fetcher;
     const FindOptions& m_options;
     Result<FindReport>& m_result;
     std::deque<Pending> m_queue;
     std::unordered_set<std::string> m_seen;
+    size_t m_current = 0;  // 1 while a file that will be listed is being settled
 };
 
 }  // namespace
