@@ -16,10 +16,10 @@
 namespace corvelle::cli {
 namespace {
 
-// A movie on disk is shown by its path, its files by theirs.
-std::string shown(const std::string& address) {
-    const std::optional<std::filesystem::path> path = pathOfFileUrl(address);
-    return path ? path->string() : address;
+// A movie on disk is shown by its path, and so are the files of its folder; any other address as it is.
+std::string shown(const std::string& address, const std::optional<std::filesystem::path>& folder) {
+    const std::optional<std::filesystem::path> path = folder ? pathOfFileUrl(address) : std::nullopt;
+    return path && isInsideFolder(*path, *folder) ? path->string() : address;
 }
 
 }  // namespace
@@ -50,8 +50,8 @@ int runDeps(const Arguments& arguments) {
     options.listStarts = false;
     options.cancel = &interruptFlag();
     options.onFile = [&](const NamedFile& file) {
-        const std::string url = shown(file.address.url);
-        printer.print({url, statusName(file.status), shown(file.namedBy), file.how});
+        const std::string url = shown(file.address.url, folder);
+        printer.print({url, statusName(file.status), shown(file.namedBy, folder), file.how});
         if (file.status != FileStatus::Found) {
             std::fprintf(stderr, "corvelle-cli: %s: %s: %s\n", url.c_str(), statusName(file.status),
                          file.reason.c_str());
@@ -71,7 +71,8 @@ int runDeps(const Arguments& arguments) {
         return interruptedExitCode();
     }
     if (!found.ok()) {
-        std::fprintf(stderr, "corvelle-cli: %s: %s\n", shown(start.url).c_str(), found.reason.c_str());
+        std::fprintf(stderr, "corvelle-cli: %s: %s\n", shown(start.url, folder).c_str(),
+                     found.reason.c_str());
         return EXIT_UNAVAILABLE;
     }
     return allFound && written && found.value.leftOut.empty() ? EXIT_OK : EXIT_PARTIAL;
