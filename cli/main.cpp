@@ -50,11 +50,24 @@ constexpr const char* DETAILS =
     "player set-ups, flash variables, <base href>): the movies found there and not by the tags come\n"
     "after the others, each once. The page's code is never run.\n"
     "\n"
-    "Exit status: 0 when all went well; 1 when some movie could not be saved or copied, or the list\n"
-    "could not be written; 2 when the page or the cache folder could not be reached; 64 when the command\n"
-    "line is wrong; 73 when the folder to save into is not there or is not a folder; 128 + N when signal\n"
-    "N stopped the command (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP), after removing the file it\n"
-    "was writing.\n";
+    "deps reads the movie (and every movie it loads, to any depth, each once) for the files it names:\n"
+    "other movies, XML, text, sounds, images, video, shared libraries. A record holds the file's URL (its\n"
+    "path for a movie on disk, whose files are looked for beside it), found, missing or skipped, the\n"
+    "movie that names it and how (ConstantPool, Push, GetURL, GetURL2, ImportAssets, DoABC, ...). Names\n"
+    "resolve against --base (the page the movie plays on) or the movie's own address, and when missing\n"
+    "there beside the movie; names that are not http or https are skipped, never fetched or read.\n"
+    "\n"
+    "save --complete saves the movies and every file found for them under FOLDER/content/<host>/<path>\n"
+    "and writes FOLDER/manifest.json (source, saved, and for each file its url, path, size, sha256,\n"
+    "type, named_by and how). A web archive capture (.../<timestamp>/<original URL>) is fetched raw, its\n"
+    "files from the same archive at the same time, and laid out under the original host. save of a\n"
+    "movie's own address saves that movie.\n"
+    "\n"
+    "Exit status: 0 when all went well; 1 when some movie could not be saved or copied, a file a movie\n"
+    "names is missing, or the list could not be written; 2 when the page, the movie or the cache folder\n"
+    "could not be reached (or MOVIE is not a movie); 64 when the command line is wrong; 73 when the\n"
+    "folder to save into is not there or is not a folder; 128 + N when signal N stopped the command\n"
+    "(130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP), after removing the file it was writing.\n";
 
 void printOptions(std::FILE* stream, const Command& command) {
     for (const Option& option : command.options) {

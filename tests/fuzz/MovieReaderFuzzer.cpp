@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto kind : {corvelle::test::MovieKind::Zlib, corvelle::test::MovieKind::Lzma}) {
         std::string movie(kind == corvelle::test::MovieKind::Zlib ? "CWS" : "ZWS");
         movie += bytes.substr(3, 5);
-        movie += corvelle::test::compressedBody(body, kind);
+        // The fastest levels: what is fuzzed is the reading, not the compressing.
+        movie += corvelle::test::compressedBody(body, kind, kind == corvelle::test::MovieKind::Zlib ? 1 : 0);
         if (!sameReading(stored, corvelle::readMovieNames(movie, options))) {
             std::abort();
         }

@@ -146,7 +146,7 @@ std::string endTag() {
     return std::string(2, '\0');
 }
 
-std::string compressedBody(std::string_view body, MovieKind kind) {
+std::string compressedBody(std::string_view body, MovieKind kind, int level) {
     if (kind == MovieKind::Stored) {
         return std::string(body);
     }
@@ -162,7 +162,7 @@ std::string compressedBody(std::string_view body, MovieKind kind) {
         return out;
     }
     lzma_options_lzma options;
-    lzma_lzma_preset(&options, 6);
+    lzma_lzma_preset(&options, static_cast<uint32_t>(level));
     lzma_stream stream = LZMA_STREAM_INIT;
     if (lzma_alone_encoder(&stream, &options) != LZMA_OK) {
         throw std::runtime_error("lzma_alone_encoder failed");
@@ -186,7 +186,8 @@ std::string compressedBody(std::string_view body, MovieKind kind) {
     return out;
 }
 
-std::string swfMovie(std::string_view tags, MovieKind kind, uint8_t version, uint32_t declaredLength) {
+std::string swfMovie(std::string_view tags, MovieKind kind, uint8_t version, uint32_t declaredLength,
+                     int level) {
     // A rectangle of 0 x 0 in five bits (size 0), then rate 24 and one frame.
     std::string body("\x00\x00\x18\x01\x00", 5);
     body += tags;
@@ -195,7 +196,7 @@ std::string swfMovie(std::string_view tags, MovieKind kind, uint8_t version, uin
     std::string movie(signature);
     movie += static_cast<char>(version);
     put32(movie, declaredLength != 0 ? declaredLength : static_cast<uint32_t>(body.size() + 8));
-    movie += compressedBody(body, kind);
+    movie += compressedBody(body, kind, level);
     return movie;
 }
 

@@ -37,10 +37,11 @@ enum class MovieKind { Stored, Zlib, Lzma };
 // A whole movie: header, frame rectangle, rate and count, the tags and an End tag. declaredLength, when
 // not 0, replaces the true length in the header.
 std::string swfMovie(std::string_view tags, MovieKind kind = MovieKind::Stored, uint8_t version = 10,
-                     uint32_t declaredLength = 0);
+                     uint32_t declaredLength = 0, int level = 6);
 
 // The uncompressed body of a movie (after the eight-byte header) compressed as kind would hold it: a zlib
 // stream, or for LZMA the four-byte length, the five properties and the data.
-std::string compressedBody(std::string_view body, MovieKind kind);
+// level: zlib's level (0 to 9) or LZMA's preset (0 to 9).
+std::string compressedBody(std::string_view body, MovieKind kind, int level = 6);
 
 }  // namespace corvelle::test
