@@ -2,8 +2,8 @@
 // in scripts among them), against a bare decompression of the same bytes into a buffer that is thrown away:
 // zlib for a "CWS" movie, LZMA for a "ZWS" one. The reading must decompress every byte too, so the bare
 // pass is what it cannot beat; the target is at most 1.5 times its time. Prints both and their ratio.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -131,9 +131,12 @@ void BM_FindNamesLzma(benchmark::State& state) {
 }
 BENCHMARK(BM_FindNamesLzma)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+// Each benchmark runs for at least this long, so that a pass of half a second is taken a few times.
+constexpr const char* MIN_TIME = "/min_time:2.000";
+
 void printPair(const PassTimes& times, const char* what, MovieKind kind, const char* bare, const char* find) {
-    const double bareSeconds = times.seconds(bare);
-    const double findSeconds = times.seconds(find);
+    const double bareSeconds = times.seconds(std::string(bare) + MIN_TIME);
+    const double findSeconds = times.seconds(std::string(find) + MIN_TIME);
     if (bareSeconds <= 0 || findSeconds <= 0) {
         return;  // a filter left one of the two out
     }
