@@ -135,6 +135,17 @@ TEST_F(DepsCli, AMovieThatCannotBeReadEndsWithStatus2) {
     }
 }
 
+TEST(DepsCliUsage, HelpNamesDepsAndItsOptions) {
+    const auto help = cli({"--help"});
+    for (const char* text : {"deps MOVIE", "--base ADDRESS", "--complete", "manifest.json"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    const auto deps = cli({"deps", "--help"});
+    EXPECT_EQ(deps.exitCode, 0);
+    EXPECT_NE(deps.out.find("Usage: corvelle-cli deps [OPTIONS] MOVIE"), std::string::npos) << deps.out;
+    EXPECT_NE(deps.out.find("--base ADDRESS"), std::string::npos) << deps.out;
+}
+
 class SaveCompleteCli : public DepsCli {
 protected:
     test::TempDir folder;
