@@ -14,6 +14,9 @@ namespace corvelle {
 
 size_t MemorySource::read(void* buffer, size_t size) {
     const size_t count = std::min(size, m_bytes.size());
+    if (count == 0) {
+        return 0;  // an empty view may have no data at all, which memcpy may not be given
+    }
     std::memcpy(buffer, m_bytes.data(), count);
     m_bytes.remove_prefix(count);
     return count;
