@@ -15,6 +15,7 @@
 #include "flash/FoundFlashSet.h"
 #include "flash/SafeFileName.h"
 #include "flash/ScanJob.h"
+#include "movie/ArchiveCapture.h"
 #include "movie/MovieAddress.h"
 #include "platform/Address.h"
 #include "platform/FileError.h"
@@ -180,7 +181,10 @@ int runSave(const Arguments& arguments) {
                                {{wideToUtf8(address), {}, wideToUtf8(address), "address"}}, folder);
     }
     if (movie.value) {
-        const bool saved = saveMovie(address, movieFileName(address), folder);
+        // A capture in a web archive is saved as it was captured, not as the archive replays it.
+        const std::optional<ArchiveCapture> capture = parseArchiveCapture(wideToUtf8(address));
+        const std::u16string url = capture ? ansiToWide(rawCaptureAddress(*capture)) : address;
+        const bool saved = saveMovie(url, movieFileName(address), folder);
         return interrupted() ? interruptedExitCode() : saved ? EXIT_OK : EXIT_PARTIAL;
     }
     TerminalPage page(address);

@@ -193,5 +193,35 @@ TEST_F(SaveCompleteCli, AMovieAddressIsSavedAsThatMovieWithOrWithoutComplete) {
         << complete.err;
 }
 
+// An archived movie is had raw (the replayed form is rewritten by the archive), saved plainly under its
+// own name and completely under its original host.
+TEST_F(SaveCompleteCli, AnArchivedMovieIsSavedRaw) {
+    const std::string movie = movieNaming({"intro.xml"});
+    server.http().Get(R"(/web/2009(id_)?/http://games.example.com/(.*))",
+                      [movie](const httplib::Request& request, httplib::Response& response) {
+                          const bool raw = request.matches[1] == "id_";
+                          if (request.matches[2] == "play/game.swf") {
+                              response.set_content(raw ? movie : "<html>replayed</html>", "text/html");
+                          } else if (request.matches[2] == "play/intro.xml") {
+                              response.set_content("<intro/>", "text/xml");
+                          } else {
+                              response.status = 404;
+                          }
+                      });
+    const std::string capture = server.url("/web/2009/http://games.example.com/play/game.swf");
+    const auto plain = cli({"save", capture, folder.path().string()});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(readFile(folder / "game.swf"), movie);
+
+    const auto complete = cli({"save", "--complete", capture, folder.path().string()});
+    EXPECT_EQ(complete.exitCode, 0) << complete.err;
+    EXPECT_EQ(readFile(folder / "content/games.example.com/play/game.swf"), movie);
+    EXPECT_EQ(readFile(folder / "content/games.example.com/play/intro.xml"), "<intro/>");
+    const auto manifest = nlohmann::json::parse(readFile(folder / "manifest.json"));
+    EXPECT_EQ(manifest["files"][1]["capture"], "2009");
+    EXPECT_EQ(manifest["files"][1]["fetched_from"],
+              server.url("/web/2009id_/http://games.example.com/play/intro.xml"));
+}
+
 }  // namespace
 }  // namespace corvelle
