@@ -16,16 +16,16 @@
 #include <QUrl>
 
 #include "app/MovieFetch.h"
+#include "cache/CacheScanner.h"
+#include "cache/CopyFlashFile.h"
+#include "cache/FlashFileRows.h"
+#include "cache/MovieBytes.h"
+#include "controls/AppMessageBox.h"
+#include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "pages/PageCommon.h"
-#include "pages/cachescan/CacheScanner.h"
-#include "pages/cachescan/CopyFlashFile.h"
-#include "pages/cachescan/FlashFileRows.h"
-#include "pages/cachescan/MovieBytes.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
-#include "platform/dialogs/AppMessageBox.h"
-#include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 
 namespace corvelle {

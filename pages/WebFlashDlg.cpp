@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "controls/ComboBox.h"
+#include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
@@ -23,7 +24,6 @@
 #include "platform/Address.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 
 namespace corvelle {

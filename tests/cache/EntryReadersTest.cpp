@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/cachescan/Cache2Entry.h"
-#include "pages/cachescan/ResponseHead.h"
-#include "pages/cachescan/SimpleCacheEntry.h"
+#include "cache/Cache2Entry.h"
+#include "cache/ResponseHead.h"
+#include "cache/SimpleCacheEntry.h"
 #include "tests/cache/CacheEntryBuilders.h"
-#include "tests/cache/CacheTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {

@@ -11,9 +11,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "pages/cachescan/CacheEntry.h"
-#include "pages/cachescan/CachedMovie.h"
-#include "pages/cachescan/EntryBytes.h"
+#include "cache/CacheEntry.h"
+#include "cache/CachedMovie.h"
+#include "cache/EntryBytes.h"
 
 namespace corvelle::fuzz {
 
