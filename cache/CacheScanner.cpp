@@ -13,6 +13,7 @@
 
 #include "cache/CachedMovie.h"
 #include "cache/EntryChecks.h"
+#include "platform/AsciiText.h"
 #include "platform/Environment.h"
 #include "platform/FileError.h"
 #include "platform/Registry.h"
@@ -24,10 +25,6 @@ namespace {
 constexpr std::u16string_view CACHE_VALUE = u"Cache";
 // The value is read into 260 UTF-16 units (520 bytes) and expanded into as many, terminator included.
 constexpr size_t CACHE_PATH_UNITS = 260;
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
 
 bool isMovieName(std::string_view name) {
     if (name.size() < 4) {
