@@ -16,6 +16,8 @@
 namespace corvelle {
 namespace {
 
+using test::PrintTo;
+
 namespace fs = std::filesystem;
 
 // One row as "name|size|path", with the cache folder's path replaced by "~".

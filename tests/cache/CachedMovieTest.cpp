@@ -15,6 +15,8 @@
 namespace corvelle {
 namespace {
 
+using test::PrintTo;
+
 namespace fs = std::filesystem;
 using Verdict = EntryCheck::Verdict;
 

@@ -16,6 +16,7 @@ namespace corvelle {
 namespace {
 
 using test::Cache2Parts;
+using test::PrintTo;
 using test::SimpleCacheParts;
 
 std::optional<CacheEntry> readSimple(const std::string& file, std::string* problem = nullptr) {
@@ -328,6 +329,15 @@ INSTANTIATE_TEST_SUITE_P(
             "a key length past the metadata",
             [] { return cache2EntryWith([](std::string& f) { putBig32(f, 100 + 6 + 24, 0x7FFFFFFF); }); },
             "key runs past"},
+        // The key's zero byte would be the first byte after the metadata.
+        DamageCase{"a key that ends where the metadata ends",
+                   [] {
+                       return cache2EntryWith([](std::string& f) {
+                           const size_t metadataEnd = f.size() - 8;
+                           putBig32(f, 100 + 6 + 24, static_cast<uint32_t>(metadataEnd - (100 + 6 + 32)));
+                       });
+                   },
+                   "key runs past"},
         DamageCase{"a key length one short",
                    [] {
                        return cache2EntryWith([](std::string& f) {

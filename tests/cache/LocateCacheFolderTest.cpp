@@ -11,6 +11,8 @@
 namespace corvelle {
 namespace {
 
+using test::PrintTo;
+
 namespace fs = std::filesystem;
 
 const std::string SHELL_FOLDERS =
