@@ -14,9 +14,8 @@ constexpr size_t HEADER_SIZE_V1 = 28;
 constexpr size_t HEADER_SIZE = 32;
 constexpr size_t KEY_SIZE_AT = 24;
 
-std::nullopt_t refuse(std::string& problem, std::string why) {
-    problem = std::move(why);
-    return std::nullopt;
+Result<CacheEntry> refuse(std::string why) {
+    return Result<CacheEntry>::failed(std::move(why));
 }
 
 // The value of the element named name; nothing when it is missing. False when the elements are not pairs
@@ -82,13 +81,13 @@ std::optional<std::string> urlFromCache2Key(std::string_view key) {
     return std::string(key.substr(at + 1));
 }
 
-std::optional<CacheEntry> readCache2Entry(EntryBytes& bytes, std::string& problem) {
+Result<CacheEntry> readCache2Entry(EntryBytes& bytes) {
     const uint64_t size = bytes.size();
     const auto trailer = size >= 2 * WORD_SIZE ? bytes.read(size - 2 * WORD_SIZE, 2 * WORD_SIZE)
                          : size >= WORD_SIZE   ? bytes.read(size - WORD_SIZE, WORD_SIZE)
                                                : std::nullopt;
     if (!trailer) {
-        return refuse(problem, "too short for a cache2 entry");
+        return refuse("too short for a cache2 entry");
     }
     uint64_t offset = bigEndian32(*trailer, trailer->size() - WORD_SIZE);
     size_t trailerSize = WORD_SIZE;
@@ -98,52 +97,51 @@ std::optional<CacheEntry> readCache2Entry(EntryBytes& bytes, std::string& proble
         const uint32_t version = bigEndian32(*trailer, 0);
         if (version >= FIRST_TRAILER_VERSION && version <= 0xFF) {
             if ((offset & ENCRYPTED) != 0) {
-                return refuse(problem, "the entry is encrypted");
+                return refuse("the entry is encrypted");
             }
             trailerSize = 2 * WORD_SIZE;
         }
     }
     if (offset > size - trailerSize) {
-        return refuse(problem, "the metadata offset lies past the end of the file");
+        return refuse("the metadata offset lies past the end of the file");
     }
     const uint64_t hashesSize =
         METADATA_HASH_SIZE + CHUNK_HASH_SIZE * ((offset + CHUNK_SIZE - 1) / CHUNK_SIZE);
     const uint64_t metadataSize = size - trailerSize - offset;
     if (metadataSize < hashesSize + HEADER_SIZE_V1 + 1) {
-        return refuse(problem, "the metadata offset leaves too little room for the metadata");
+        return refuse("the metadata offset leaves too little room for the metadata");
     }
     if (metadataSize > MAX_ENTRY_METADATA_SIZE) {
-        return refuse(problem,
-                      "the metadata is longer than " + std::to_string(MAX_ENTRY_METADATA_SIZE) + " bytes");
+        return refuse("the metadata is longer than " + std::to_string(MAX_ENTRY_METADATA_SIZE) + " bytes");
     }
     const auto read = bytes.read(offset, static_cast<size_t>(metadataSize));
     if (!read) {
-        return refuse(problem, "the metadata cannot be read");
+        return refuse("the metadata cannot be read");
     }
     const std::string_view metadata = read->substr(static_cast<size_t>(hashesSize));
     const uint32_t version = bigEndian32(metadata, 0);
     if (version == 0) {
-        return refuse(problem, "the metadata has no version");
+        return refuse("the metadata has no version");
     }
     const size_t headerSize = version == 1 ? HEADER_SIZE_V1 : HEADER_SIZE;
     const uint64_t keySize = bigEndian32(metadata, KEY_SIZE_AT);
     if (metadata.size() < headerSize || keySize >= metadata.size() - headerSize ||
         metadata[headerSize + static_cast<size_t>(keySize)] != '\0') {
-        return refuse(problem, "the key runs past the metadata");
+        return refuse("the key runs past the metadata");
     }
     const auto url = urlFromCache2Key(metadata.substr(headerSize, static_cast<size_t>(keySize)));
     if (!url) {
-        return refuse(problem, "the key holds no URL");
+        return refuse("the key holds no URL");
     }
     const std::string_view elements = metadata.substr(headerSize + static_cast<size_t>(keySize) + 1);
     std::optional<std::string_view> headText;
     std::optional<std::string_view> altData;
     if (!findElement(elements, "response-head", headText) || !findElement(elements, "alt-data", altData)) {
-        return refuse(problem, "the metadata's elements are damaged");
+        return refuse("the metadata's elements are damaged");
     }
     const auto head = headText ? parseResponseHead(*headText) : std::nullopt;
     if (!head) {
-        return refuse(problem, "the metadata holds no response head");
+        return refuse("the metadata holds no response head");
     }
     CacheEntry entry;
     entry.url = *url;
@@ -152,11 +150,11 @@ std::optional<CacheEntry> readCache2Entry(EntryBytes& bytes, std::string& proble
     if (altData) {
         const auto altOffset = altDataOffset(*altData);
         if (!altOffset || *altOffset > offset) {
-            return refuse(problem, "the alternative data's offset lies outside the body");
+            return refuse("the alternative data's offset lies outside the body");
         }
         entry.bodyLength = *altOffset;
     }
-    return entry;
+    return Result<CacheEntry>::done(std::move(entry));
 }
 
 }  // namespace corvelle

@@ -6,6 +6,7 @@
 
 #include "cache/CacheEntry.h"
 #include "cache/EntryBytes.h"
+#include "platform/Result.h"
 
 namespace corvelle {
 
@@ -17,9 +18,9 @@ namespace corvelle {
 //   from version 2 on), the key and a zero byte, then elements as pairs of zero-ended texts
 //   ("response-head", "alt-data", ...).
 // All numbers big-endian. When "alt-data" says where other data starts after the body, the body ends
-// there. Nothing is returned, and problem says why, when the file is not such an entry, is encrypted, or
+// there. The result fails, and its reason says why, when the file is not such an entry, is encrypted, or
 // its parts do not fit together.
-std::optional<CacheEntry> readCache2Entry(EntryBytes& bytes, std::string& problem);
+Result<CacheEntry> readCache2Entry(EntryBytes& bytes);
 
 // The URL in a cache2 key: what follows the tags ("a,", "O^partitionKey=...,", "~ID,", ...) and their ":".
 // Nothing when there is no URL.

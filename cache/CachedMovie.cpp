@@ -204,17 +204,16 @@ EntryCheck skipped(EntryCheck check, std::string problem) {
     return check;
 }
 
-std::optional<CacheEntry> readEntry(EntryBytes& bytes, CacheEntryKind kind, std::string& problem) {
+Result<CacheEntry> readEntry(EntryBytes& bytes, CacheEntryKind kind) {
     switch (kind) {
         case CacheEntryKind::SimpleCache:
-            return readSimpleCacheEntry(bytes, problem);
+            return readSimpleCacheEntry(bytes);
         case CacheEntryKind::Cache2:
-            return readCache2Entry(bytes, problem);
+            return readCache2Entry(bytes);
         case CacheEntryKind::None:
             break;
     }
-    problem = "not a browser cache entry";
-    return std::nullopt;
+    return Result<CacheEntry>::failed("not a browser cache entry");
 }
 
 }  // namespace
@@ -289,17 +288,17 @@ EntryCheck checkCacheEntry(int fd, CacheEntryKind kind) {
         return check;
     }
     check.fileSize = bytes.size();
-    std::string problem;
-    auto entry = readEntry(bytes, kind, problem);
-    if (!entry) {
-        return skipped(std::move(check), problem);
+    Result<CacheEntry> entry = readEntry(bytes, kind);
+    if (!entry.ok()) {
+        return skipped(std::move(check), std::move(entry.reason));
     }
-    check.entry = std::move(*entry);
+    check.entry = std::move(entry.value);
     const auto coding = contentCodingNamed(check.entry.head.contentEncoding);
     if (!coding) {
         return check;
     }
     check.coding = *coding;
+    std::string problem;
     const auto first = firstBytes(fd, bytes, check, problem);
     if (!first) {
         return skipped(std::move(check), problem);
@@ -338,10 +337,11 @@ EntryCheck checkCacheEntry(int fd, CacheEntryKind kind) {
     return check;
 }
 
-std::optional<std::string> streamCachedMovie(int fd, const EntryCheck& check,
-                                             const std::function<void(std::string_view)>& sink) {
+Result<> streamCachedMovie(int fd, const EntryCheck& check,
+                           const std::function<void(std::string_view)>& sink) {
     if (check.verdict != EntryCheck::Verdict::Movie) {
-        return check.problem.empty() ? std::string("the entry holds no movie") : check.problem;
+        return Result<>::failed(check.problem.empty() ? std::string("the entry holds no movie")
+                                                      : check.problem);
     }
     uint64_t produced = 0;
     auto problem = decodeBody(
@@ -355,7 +355,7 @@ std::optional<std::string> streamCachedMovie(int fd, const EntryCheck& check,
     if (!problem && (produced != check.movieSize || ::fstat(fd, &status) != 0 || !sameFile(status, check))) {
         problem = "the entry changed while it was read";
     }
-    return problem;
+    return problem ? Result<>::failed(std::move(*problem)) : Result<>::done();
 }
 
 }  // namespace corvelle

@@ -10,6 +10,7 @@
 
 #include "cache/BodyDecoder.h"
 #include "cache/CacheEntry.h"
+#include "platform/Result.h"
 
 namespace corvelle {
 
@@ -60,10 +61,10 @@ struct EntryCheck {
 // image or a font does (stored as it is) is not read past its first few KiB at all.
 EntryCheck checkCacheEntry(int fd, CacheEntryKind kind);
 
-// Hands the movie that check found in the entry open at fd to sink, piece by piece. Returns why not when
+// Hands the movie that check found in the entry open at fd to sink, piece by piece. Fails, saying why, when
 // the entry no longer holds that movie: it changed since the check, the body's CRC-32 does not match, or its
 // decoding fails. Exceptions from sink pass through.
-std::optional<std::string> streamCachedMovie(int fd, const EntryCheck& check,
-                                             const std::function<void(std::string_view)>& sink);
+Result<> streamCachedMovie(int fd, const EntryCheck& check,
+                           const std::function<void(std::string_view)>& sink);
 
 }  // namespace corvelle

@@ -10,10 +10,9 @@ namespace corvelle {
 
 Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesystem::path& destination,
                        const std::atomic<bool>* cancel) {
-    std::string reason;
-    const auto movie = MovieBytes::open(source, reason);
-    if (!movie) {
-        return Result<>::failed(reason, READ_FILE_FAILURE_MESSAGE);
+    const Result<MovieBytes> movie = MovieBytes::open(source);
+    if (!movie.ok()) {
+        return Result<>::failed(movie.reason, READ_FILE_FAILURE_MESSAGE);
     }
     std::error_code error;
     if (std::filesystem::is_directory(destination, error)) {
@@ -25,7 +24,7 @@ Result<> CopyFlashFile(const std::filesystem::path& source, const std::filesyste
     } catch (const FileError& creating) {
         return Result<>::failed(creating.what(), WRITE_FILE_FAILURE_MESSAGE);
     }
-    movie->copyTo(*output, cancel);
+    movie.value.copyTo(*output, cancel);
     if (cancel != nullptr && cancel->load()) {
         return Result<>::cancelled("cancelled");  // output's temporary file goes with it
     }

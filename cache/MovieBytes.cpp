@@ -30,33 +30,31 @@ MovieBytes::~MovieBytes() {
     }
 }
 
-std::optional<MovieBytes> MovieBytes::open(const std::filesystem::path& path, std::string& reason) {
+Result<MovieBytes> MovieBytes::open(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        reason = path.string() + ": " + errnoText(errno);
-        return std::nullopt;
+        return Result<MovieBytes>::failed(path.string() + ": " + errnoText(errno));
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        reason = path.string() + ": not a regular file";
         ::close(fd);
-        return std::nullopt;
+        return Result<MovieBytes>::failed(path.string() + ": not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const CacheEntryKind kind = cacheEntryKindOf(path);
     if (kind == CacheEntryKind::None) {
-        return MovieBytes(path, fd, static_cast<uint64_t>(status.st_size), std::nullopt);
+        return Result<MovieBytes>::done(
+            MovieBytes(path, fd, static_cast<uint64_t>(status.st_size), std::nullopt));
     }
     EntryCheck check = checkCacheEntry(fd, kind);
     if (check.verdict != EntryCheck::Verdict::Movie) {
-        reason =
-            path.string() + ": " +
-            (check.problem.empty() ? std::string("the cache entry holds no Flash movie") : check.problem);
         ::close(fd);
-        return std::nullopt;
+        return Result<MovieBytes>::failed(
+            path.string() + ": " +
+            (check.problem.empty() ? std::string("the cache entry holds no Flash movie") : check.problem));
     }
     const uint64_t size = check.movieSize;
-    return MovieBytes(path, fd, size, std::move(check));
+    return Result<MovieBytes>::done(MovieBytes(path, fd, size, std::move(check)));
 }
 
 void MovieBytes::copyTo(AtomicFile& destination, const std::atomic<bool>* cancel) const {
@@ -67,15 +65,15 @@ void MovieBytes::copyTo(AtomicFile& destination, const std::atomic<bool>* cancel
     // An entry's movie comes in pieces; a cancel is looked at between them and ends the copy there.
     struct Cancelled {};
     try {
-        const auto problem =
+        const Result<> streamed =
             streamCachedMovie(m_fd, *m_entry, [&destination, cancel](std::string_view piece) {
                 if (cancel != nullptr && cancel->load()) {
                     throw Cancelled{};
                 }
                 destination.write(piece.data(), piece.size());
             });
-        if (problem) {
-            throw FileError(m_path, *problem);
+        if (!streamed.ok()) {
+            throw FileError(m_path, streamed.reason);
         }
     } catch (const Cancelled&) {
     }
@@ -85,10 +83,10 @@ std::string MovieBytes::read() const {
     std::string movie;
     movie.reserve(static_cast<size_t>(m_size));
     if (m_entry) {
-        const auto problem =
+        const Result<> streamed =
             streamCachedMovie(m_fd, *m_entry, [&movie](std::string_view piece) { movie.append(piece); });
-        if (problem) {
-            throw FileError(m_path, *problem);
+        if (!streamed.ok()) {
+            throw FileError(m_path, streamed.reason);
         }
         return movie;
     }

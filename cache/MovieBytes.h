@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cache/CachedMovie.h"
+#include "platform/Result.h"
 
 namespace corvelle {
 
@@ -16,11 +17,13 @@ class AtomicFile;
 // entry holds (its body, decoded), which is never the entry file itself.
 class MovieBytes {
 public:
-    // Opens path for reading; a named pipe is opened without waiting for a writer and then refused. Nothing,
-    // with reason naming the file, when it cannot be opened, is not a regular file, or is a cache entry (by
-    // its name and place) that holds no whole movie.
-    static std::optional<MovieBytes> open(const std::filesystem::path& path, std::string& reason);
+    // Opens path for reading; a named pipe is opened without waiting for a writer and then refused. Fails,
+    // with a reason that names the file, when it cannot be opened, is not a regular file, or is a cache entry
+    // (by its name and place) that holds no whole movie.
+    static Result<MovieBytes> open(const std::filesystem::path& path);
 
+    // Holds nothing: what a failed open gives.
+    MovieBytes() = default;
     ~MovieBytes();
     MovieBytes(MovieBytes&& other) noexcept;
     MovieBytes& operator=(MovieBytes&&) = delete;
@@ -44,8 +47,8 @@ private:
     MovieBytes(std::filesystem::path path, int fd, uint64_t size, std::optional<EntryCheck> entry);
 
     std::filesystem::path m_path;
-    int m_fd;
-    uint64_t m_size;
+    int m_fd = -1;
+    uint64_t m_size = 0;
     std::optional<EntryCheck> m_entry;
 };
 

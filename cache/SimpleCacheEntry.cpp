@@ -95,9 +95,8 @@ bool readResponseInfo(std::string_view stream, CacheEntry& entry) {
     return true;
 }
 
-std::nullopt_t refuse(std::string& problem, std::string why) {
-    problem = std::move(why);
-    return std::nullopt;
+Result<CacheEntry> refuse(std::string why) {
+    return Result<CacheEntry>::failed(std::move(why));
 }
 
 }  // namespace
@@ -120,44 +119,44 @@ std::optional<std::string> urlFromSimpleCacheKey(std::string_view key) {
     return std::string(url);
 }
 
-std::optional<CacheEntry> readSimpleCacheEntry(EntryBytes& bytes, std::string& problem) {
+Result<CacheEntry> readSimpleCacheEntry(EntryBytes& bytes) {
     const uint64_t size = bytes.size();
     const auto header = bytes.read(0, HEADER_SIZE);
     if (size < HEADER_SIZE + 2 * END_RECORD_SIZE || !header) {
-        return refuse(problem, "too short for a simple cache entry");
+        return refuse("too short for a simple cache entry");
     }
     if (littleEndian64(*header, 0) != INITIAL_MAGIC) {
-        return refuse(problem, "no simple cache entry header");
+        return refuse("no simple cache entry header");
     }
     const uint32_t version = littleEndian32(*header, 8);
     if (version != ENTRY_VERSION) {
-        return refuse(problem, "simple cache entry version " + std::to_string(version) + " is not known");
+        return refuse("simple cache entry version " + std::to_string(version) + " is not known");
     }
     const uint64_t keyLength = littleEndian32(*header, 12);
     if (keyLength > size - HEADER_SIZE - 2 * END_RECORD_SIZE) {
-        return refuse(problem, "the key length runs past the end of the file");
+        return refuse("the key length runs past the end of the file");
     }
     if (keyLength > MAX_ENTRY_KEY_SIZE) {
-        return refuse(problem, "the key is longer than " + std::to_string(MAX_ENTRY_KEY_SIZE) + " bytes");
+        return refuse("the key is longer than " + std::to_string(MAX_ENTRY_KEY_SIZE) + " bytes");
     }
     const auto key = bytes.read(HEADER_SIZE, static_cast<size_t>(keyLength));
     const auto url = key ? urlFromSimpleCacheKey(*key) : std::nullopt;
     if (!url) {
-        return refuse(problem, "the key holds no URL");
+        return refuse("the key holds no URL");
     }
 
     const auto last = endRecordAt(bytes, size - END_RECORD_SIZE);
     if (!last) {
-        return refuse(problem, "no end record at the end of the file");
+        return refuse("no end record at the end of the file");
     }
     const uint64_t fixed = HEADER_SIZE + keyLength + 2 * END_RECORD_SIZE +
                            ((last->flags & HAS_KEY_SHA256) != 0 ? KEY_SHA256_SIZE : 0);
     if (fixed > size || last->streamSize > size - fixed) {
-        return refuse(problem, "the response info's size does not fit the file");
+        return refuse("the response info's size does not fit the file");
     }
     if (last->streamSize > MAX_ENTRY_METADATA_SIZE) {
-        return refuse(problem, "the response info is longer than " + std::to_string(MAX_ENTRY_METADATA_SIZE) +
-                                   " bytes");
+        return refuse("the response info is longer than " + std::to_string(MAX_ENTRY_METADATA_SIZE) +
+                      " bytes");
     }
     CacheEntry entry;
     entry.url = *url;
@@ -165,16 +164,16 @@ std::optional<CacheEntry> readSimpleCacheEntry(EntryBytes& bytes, std::string& p
     entry.bodyLength = size - fixed - last->streamSize;
     const auto bodyEnd = endRecordAt(bytes, entry.bodyOffset + entry.bodyLength);
     if (!bodyEnd) {
-        return refuse(problem, "no end record after the body: its length disagrees with the file");
+        return refuse("no end record after the body: its length disagrees with the file");
     }
     if ((bodyEnd->flags & HAS_CRC32) != 0) {
         entry.bodyCrc = bodyEnd->crc;
     }
     const auto stream = bytes.read(entry.bodyOffset + entry.bodyLength + END_RECORD_SIZE, last->streamSize);
     if (!stream || !readResponseInfo(*stream, entry)) {
-        return refuse(problem, "the response info holds no response head");
+        return refuse("the response info holds no response head");
     }
-    return entry;
+    return Result<CacheEntry>::done(std::move(entry));
 }
 
 }  // namespace corvelle

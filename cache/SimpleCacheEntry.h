@@ -6,6 +6,7 @@
 
 #include "cache/CacheEntry.h"
 #include "cache/EntryBytes.h"
+#include "platform/Result.h"
 
 namespace corvelle {
 
@@ -15,9 +16,9 @@ namespace corvelle {
 //   stream 0 (the response info), the key's SHA-256 when the last record's flags say so, an end record.
 // All numbers little-endian. Stream 0 is a pickle: its payload size, the flags (bit 12: the body was cut
 // off; bit 31: extra flags follow), two or three times, then the response head as a length and bytes, each
-// line ended by a zero byte. Nothing is returned, and problem says why, when the file is not such an entry
+// line ended by a zero byte. The result fails, and its reason says why, when the file is not such an entry
 // or its parts do not fit together.
-std::optional<CacheEntry> readSimpleCacheEntry(EntryBytes& bytes, std::string& problem);
+Result<CacheEntry> readSimpleCacheEntry(EntryBytes& bytes);
 
 // The URL in a simple cache key: the key itself, or its last part after the partition's sites
 // ("1/0/_dk_SITE SITE URL"), without the "ID/" an upload puts before it. Nothing when there is no URL.

@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvelle::cli {
 
@@ -8,8 +9,8 @@ bool Arguments::has(std::string_view longName) const {
     return std::find(options.begin(), options.end(), longName) != options.end();
 }
 
-std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
-                                          std::span<const Option> accepted, Arguments& parsed) {
+Result<Arguments> parseArguments(const std::vector<std::string>& raw, std::span<const Option> accepted) {
+    Arguments parsed;
     auto take = [&parsed](const Option& option) {
         if (!parsed.has(option.longName)) {
             parsed.options.push_back(option.longName);
@@ -26,7 +27,7 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
             const auto option = std::find_if(accepted.begin(), accepted.end(),
                                              [name](const Option& o) { return o.longName == name; });
             if (option == accepted.end()) {
-                return "unknown option '" + argument + "'";
+                return Result<Arguments>::failed("unknown option '" + argument + "'");
             }
             take(*option);
         } else {
@@ -34,13 +35,13 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
                 const auto option = std::find_if(accepted.begin(), accepted.end(),
                                                  [letter](const Option& o) { return o.shortName == letter; });
                 if (option == accepted.end()) {
-                    return std::string("unknown option '-") + letter + "'";
+                    return Result<Arguments>::failed(std::string("unknown option '-") + letter + "'");
                 }
                 take(*option);
             }
         }
     }
-    return std::nullopt;
+    return Result<Arguments>::done(std::move(parsed));
 }
 
 }  // namespace corvelle::cli

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Result.h"
 
 namespace corvelle::cli {
 
@@ -24,9 +25,8 @@ struct Arguments {
 };
 
 // Splits a command's arguments into options and operands. Options may stand anywhere; short ones may be
-// grouped ("-zq"); "--" ends the options, and "-" alone is an operand. Gives the message for an option
-// the command does not take, or nothing when all is well.
-std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
-                                          std::span<const Option> accepted, Arguments& parsed);
+// grouped ("-zq"); "--" ends the options, and "-" alone is an operand. Fails, its reason the message to
+// show, at an option the command does not take.
+Result<Arguments> parseArguments(const std::vector<std::string>& raw, std::span<const Option> accepted);
 
 }  // namespace corvelle::cli

@@ -198,16 +198,15 @@ TEST_F(CopyCacheEntry, AnEntryChangedWhileCopiedLeavesTheDestinationAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         writeFile(entry, entryBytes);
-        std::string reason;
-        auto source = MovieBytes::open(entry, reason);
-        ASSERT_TRUE(source) << reason;
-        EXPECT_EQ(source->size(), movie.size());
+        const Result<MovieBytes> source = MovieBytes::open(entry);
+        ASSERT_TRUE(source.ok()) << source.reason;
+        EXPECT_EQ(source.value.size(), movie.size());
         c.change();
         std::string error;
         {
             AtomicFile output(destination);
             try {
-                source->copyTo(output);
+                source.value.copyTo(output);
                 output.commit();
             } catch (const FileError& failure) {
                 error = failure.what();
