@@ -1,5 +1,6 @@
 #include "app/MovieFetch.h"
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -12,14 +13,21 @@
 #include <QPointer>
 
 #include "flash/SwfHeader.h"
+#include "platform/Internet.h"
+#include "platform/WebAddress.h"
 
 namespace corvelle {
 namespace {
 
 constexpr auto MOVIE_HEAD_SIZE = static_cast<qsizetype>(SWF_HEADER_SIZE);
 
+// A transfer's stall time, as every transfer of the program has it.
+std::chrono::milliseconds stallTimeout() {
+    return InternetLimits{}.stallTimeout;
+}
+
 bool isWebAddress(const QUrl& url) {
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return url.isValid() && isWebScheme(url.scheme().toStdString());
 }
 
 int statusOf(const QNetworkReply& reply) {
@@ -57,7 +65,7 @@ QString transferFailure(const QNetworkReply& reply) {
             return QStringLiteral("the connection ended before the whole movie arrived");
         case QNetworkReply::OperationCanceledError:
         case QNetworkReply::TimeoutError:
-            return QStringLiteral("the server sent nothing for %1 s").arg(MOVIE_STALL_TIMEOUT_MS / 1000);
+            return QStringLiteral("the server sent nothing for %1 s").arg(stallTimeout().count() / 1000);
         default:
             return reply.errorString();
     }
@@ -123,7 +131,7 @@ MovieFetch::~MovieFetch() {
 void MovieFetch::request(const QUrl& address) {
     QNetworkRequest get(address);
     get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    get.setTransferTimeout(MOVIE_STALL_TIMEOUT_MS);
+    get.setTransferTimeout(static_cast<int>(stallTimeout().count()));
     m_reply = network().get(get);
     m_reply->setParent(this);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { failedStatus(); });
@@ -227,8 +235,8 @@ void MovieFetch::follow(const QUrl& target) {
             QStringLiteral("it leads to %1, which is not a web address").arg(target.toDisplayString())));
         return;
     }
-    if (++m_redirects > MAX_MOVIE_REDIRECTS) {
-        fail(unreachable(QStringLiteral("more than %1 redirects").arg(MAX_MOVIE_REDIRECTS)));
+    if (++m_redirects > MAX_REDIRECTS) {
+        fail(unreachable(QStringLiteral("more than %1 redirects").arg(MAX_REDIRECTS)));
         return;
     }
     request(target);

@@ -14,9 +14,6 @@ namespace corvelle {
 // not handed to the player at all, which would hold it several times over.
 inline constexpr qint64 PREVIEW_MOVIE_LIMIT = qint64{128} << 20;
 
-inline constexpr int MAX_MOVIE_REDIRECTS = 20;
-inline constexpr int MOVIE_STALL_TIMEOUT_MS = 30000;
-
 // Why the preview does not play a movie.
 struct MovieProblem {
     enum class Kind {
@@ -40,11 +37,11 @@ MovieProblem checkMovie(const QByteArray& head, qint64 size);
 // The sentence the preview shows instead of a movie at where (an address or a path).
 QString movieProblemText(const QString& where, const MovieProblem& problem);
 
-// Fetches a movie from the web whole, for the preview: redirects are followed only to http and https, at
-// most MAX_MOVIE_REDIRECTS of them; certificates are verified; a transfer that stalls for
-// MOVIE_STALL_TIMEOUT_MS is given up. An error status, a failed or cut transfer, bytes that are no Flash
-// movie and a movie beyond PREVIEW_MOVIE_LIMIT end it with failed(), the last two as soon as they show.
-// Destroying it abandons the transfer.
+// Fetches a movie from the web whole, for the preview, with the limits of every transfer
+// (platform/Internet.h): redirects are followed only to http and https, at most MAX_REDIRECTS of them;
+// certificates are verified; a transfer that stalls for InternetLimits' stall time is given up. An error
+// status, a failed or cut transfer, bytes that are no Flash movie and a movie beyond PREVIEW_MOVIE_LIMIT end
+// it with failed(), the last two as soon as they show. Destroying it abandons the transfer.
 class MovieFetch : public QObject {
     Q_OBJECT
 

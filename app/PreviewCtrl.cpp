@@ -10,6 +10,7 @@
 #include "app/MovieFetch.h"
 #include "app/PreviewScheme.h"
 #include "controls/Dialog.h"
+#include "platform/WebAddress.h"
 #include "res/Resources.h"
 
 namespace corvelle {
@@ -26,8 +27,7 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
         const QString scheme = url.scheme();
-        return scheme == QLatin1String(PREVIEW_SCHEME) || scheme == QLatin1String("http") ||
-               scheme == QLatin1String("https");
+        return scheme == QLatin1String(PREVIEW_SCHEME) || isWebScheme(scheme.toStdString());
     }
 
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -143,9 +143,7 @@ void CPreviewCtrl::Navigate(const QString& address) {
         return;
     }
     const QUrl url(address);
-    const QString scheme = url.scheme();
-    if (url.isValid() && !url.host().isEmpty() &&
-        (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+    if (url.isValid() && !url.host().isEmpty() && isWebScheme(url.scheme().toStdString())) {
         play(MovieSource{url, QByteArray(), QByteArray()});
     }
 }

@@ -25,9 +25,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "cache/CacheScanner.h"
+#include "cache/FlashFileRows.h"
 #include "flash/SwfHeader.h"
-#include "pages/cachescan/CacheScanner.h"
-#include "pages/cachescan/FlashFileRows.h"
 #include "tests/cache/CacheEntryBuilders.h"
 
 namespace corvelle::bench {

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "pages/cachescan/FlashFileRows.h"
+#include "cache/FlashFileRows.h"
 
 namespace corvelle {
 namespace {

@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "cache/CacheScanner.h"
+#include "cache/FlashFileRows.h"
 #include "cli/Command.h"
-#include "pages/cachescan/CacheScanner.h"
-#include "pages/cachescan/FlashFileRows.h"
 #include "platform/FileError.h"
 
 namespace corvelle::cli {

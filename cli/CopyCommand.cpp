@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cache/CopyFlashFile.h"
 #include "cli/Command.h"
 #include "cli/Interrupt.h"
-#include "pages/cachescan/CopyFlashFile.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
 

@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvelle::cli {
 
@@ -17,8 +18,8 @@ std::optional<std::string> Arguments::value(std::string_view longName) const {
     return std::nullopt;
 }
 
-std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
-                                          std::span<const Option> accepted, Arguments& parsed) {
+Result<Arguments> parseArguments(const std::vector<std::string>& raw, std::span<const Option> accepted) {
+    Arguments parsed;
     auto take = [&parsed](const Option& option) {
         if (!parsed.has(option.longName)) {
             parsed.options.push_back(option.longName);
@@ -37,7 +38,7 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
             const auto option = std::find_if(accepted.begin(), accepted.end(),
                                              [name](const Option& o) { return o.longName == name; });
             if (option == accepted.end() || (option->valueName.empty() && name.size() != given.size())) {
-                return "unknown option '" + argument + "'";
+                return Result<Arguments>::failed("unknown option '" + argument + "'");
             }
             take(*option);
             if (!option->valueName.empty()) {
@@ -46,7 +47,7 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
                 } else if (std::next(next) != raw.end()) {
                     parsed.values.emplace_back(option->longName, *++next);
                 } else {
-                    return "option '" + argument + "' needs a value";
+                    return Result<Arguments>::failed("option '" + argument + "' needs a value");
                 }
             }
         } else {
@@ -54,13 +55,13 @@ std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
                 const auto option = std::find_if(accepted.begin(), accepted.end(),
                                                  [letter](const Option& o) { return o.shortName == letter; });
                 if (option == accepted.end()) {
-                    return std::string("unknown option '-") + letter + "'";
+                    return Result<Arguments>::failed(std::string("unknown option '-") + letter + "'");
                 }
                 take(*option);
             }
         }
     }
-    return std::nullopt;
+    return Result<Arguments>::done(std::move(parsed));
 }
 
 }  // namespace corvelle::cli

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace corvelle::cli {
 
 // An option a command takes: "-z" and "--null" say the same.
@@ -30,9 +32,8 @@ struct Arguments {
 
 // Splits a command's arguments into options and operands. Options may stand anywhere; short ones may be
 // grouped ("-zq"); "--" ends the options, and "-" alone is an operand. An option that takes a value has it
-// in the next argument or after "=" ("--base ADDRESS", "--base=ADDRESS"). Gives the message for an option
-// the command does not take, or nothing when all is well.
-std::optional<std::string> parseArguments(const std::vector<std::string>& raw,
-                                          std::span<const Option> accepted, Arguments& parsed);
+// in the next argument or after "=" ("--base ADDRESS", "--base=ADDRESS"). Fails, its reason the message to
+// show, at an option the command does not take or a value that is missing.
+Result<Arguments> parseArguments(const std::vector<std::string>& raw, std::span<const Option> accepted);
 
 }  // namespace corvelle::cli

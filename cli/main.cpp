@@ -131,10 +131,11 @@ int run(int argc, char** argv) {
                 return EXIT_OK;
             }
         }
-        Arguments arguments;
-        if (const auto error = parseArguments(raw, command.options, arguments)) {
-            return usageError(*error);
+        const Result<Arguments> parsed = parseArguments(raw, command.options);
+        if (!parsed.ok()) {
+            return usageError(parsed.reason);
         }
+        const Arguments& arguments = parsed.value;
         if (arguments.operands.size() < command.minOperands ||
             arguments.operands.size() > command.maxOperands) {
             return usageError("usage: corvelle-cli " + std::string(command.name) +

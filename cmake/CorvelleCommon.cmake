@@ -11,6 +11,11 @@ target_compile_options(corvelle_common INTERFACE
     -Wimplicit-fallthrough -Wformat=2 -Wold-style-cast -Wcast-qual -Wconversion
     # clang's -Wconversion also warns of every mix of signed and unsigned, which g++'s does not.
     $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
+# g++ 12 warns of overlapping copies inside libstdc++'s own string concatenation when it inlines it at -O3
+# ("literal" + std::string): a known false positive of that release, and the only -Wrestrict it gives here.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(corvelle_common INTERFACE -Wno-restrict)
+endif()
 if(CORVELLE_WERROR)
     target_compile_options(corvelle_common INTERFACE -Werror)
 endif()

@@ -10,6 +10,7 @@
 #include "flash/MovieUrl.h"
 #include "flash/PageTextDecoding.h"
 #include "flash/ScriptReader.h"
+#include "platform/AsciiText.h"
 #include "platform/Charset.h"
 #include "platform/Text.h"
 
@@ -21,14 +22,6 @@ constexpr int MAX_DEPTH = 4;
 
 // Values substituted for script variables may add this much beyond the page's own size.
 constexpr size_t VARIABLE_BUDGET_SLACK = 65536;
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-}
 
 // Attributes whose value is an address, spaces and all.
 bool isAddressAttribute(std::string_view name) {
@@ -133,7 +126,7 @@ void DeepReader::onTag(std::string_view name, std::span<const TagAttribute> attr
     if (isPageText(name)) {
         m_position = static_cast<size_t>(name.data() - m_page.data());
     }
-    const std::string tag = lowered(name);
+    const std::string tag = asciiLowered(name);
     if (tag == "base" && m_depth == 0 && !m_baseHref) {
         if (const TagAttribute* href = findAttribute(attributes, "href")) {
             m_baseHref = withoutLineBreaks(decoded(href->value));
@@ -144,7 +137,7 @@ void DeepReader::onTag(std::string_view name, std::span<const TagAttribute> attr
         return;
     }
     const TagAttribute* type = findAttribute(attributes, "type");
-    const std::string typeText = type != nullptr ? lowered(type->value) : std::string();
+    const std::string typeText = type != nullptr ? asciiLowered(type->value) : std::string();
     const bool flashType = typeText.find("shockwave-flash") != std::string::npos ||
                            typeText.find("futuresplash") != std::string::npos;
     for (const TagAttribute& attribute : attributes) {
@@ -159,7 +152,7 @@ void DeepReader::readParam(std::span<const TagAttribute> attributes) {
     if (name == nullptr || value == nullptr) {
         return;
     }
-    const std::string parameter = lowered(decoded(name->value));
+    const std::string parameter = asciiLowered(decoded(name->value));
     if (parameter != "movie" && !mentionsSwf(value->value)) {
         return;
     }
@@ -187,7 +180,7 @@ void DeepReader::readAttribute(std::string_view tag, std::string_view name, std:
     if (script ? !mayNameMovies(value) : !typed && !mentionsSwf(value)) {
         return;
     }
-    const std::string attribute = lowered(name);
+    const std::string attribute = asciiLowered(name);
     const std::string text = decoded(value);
     const std::string_view content = trimmedAscii(text);
     if (attribute.starts_with("on")) {

@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "flash/PageTextDecoding.h"
+#include "platform/AsciiText.h"
 
 namespace corvelle {
 namespace {
 
 constexpr auto NPOS = std::string_view::npos;
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 // Bytes that end a tag's name, and bytes that matter between a tag's attributes.
 constexpr std::array<bool, 256> byteSet(std::string_view bytes) {
@@ -83,25 +80,25 @@ size_t readAttributes(std::string_view text, size_t i,
     const size_t size = text.size();
     count = 0;
     for (;;) {
-        while (i < size && (isSpace(text[i]) || text[i] == '/')) {
+        while (i < size && (isMarkupSpace(text[i]) || text[i] == '/')) {
             ++i;
         }
         if (i >= size || text[i] == '>') {
             return i;
         }
         const size_t nameStart = i++;
-        while (i < size && !isSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '=') {
+        while (i < size && !isMarkupSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '=') {
             ++i;
         }
         const std::string_view name = text.substr(nameStart, i - nameStart);
         std::string_view value;
         size_t j = i;
-        while (j < size && isSpace(text[j])) {
+        while (j < size && isMarkupSpace(text[j])) {
             ++j;
         }
         if (j < size && text[j] == '=') {
             ++j;
-            while (j < size && isSpace(text[j])) {
+            while (j < size && isMarkupSpace(text[j])) {
                 ++j;
             }
             if (j < size && (text[j] == '"' || text[j] == '\'')) {
@@ -111,7 +108,7 @@ size_t readAttributes(std::string_view text, size_t i,
                 i = close == NPOS ? size : close + 1;
             } else {
                 const size_t valueStart = j;
-                while (j < size && !isSpace(text[j]) && text[j] != '>') {
+                while (j < size && !isMarkupSpace(text[j]) && text[j] != '>') {
                     ++j;
                 }
                 value = text.substr(valueStart, j - valueStart);
@@ -152,7 +149,7 @@ TagEnd findTagEnd(std::string_view text, size_t i) {
             continue;
         }
         ++i;  // past "="
-        while (i < size && isSpace(text[i])) {
+        while (i < size && isMarkupSpace(text[i])) {
             ++i;
         }
         if (i < size && (text[i] == '"' || text[i] == '\'')) {
@@ -174,7 +171,8 @@ size_t findEndTag(std::string_view text, size_t from, std::string_view name) {
         if (open + 1 < text.size() && text[open + 1] == '/' &&
             startsWithIgnoringCase(text.substr(open + 2), name)) {
             const size_t after = open + 2 + name.size();
-            if (after >= text.size() || isSpace(text[after]) || text[after] == '>' || text[after] == '/') {
+            if (after >= text.size() || isMarkupSpace(text[after]) || text[after] == '>' ||
+                text[after] == '/') {
                 return open;
             }
         }

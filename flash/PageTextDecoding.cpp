@@ -6,10 +6,6 @@
 namespace corvelle {
 namespace {
 
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void appendUtf8(std::string& out, uint32_t code) {
     if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         code = 0xFFFD;
@@ -83,14 +79,6 @@ std::string_view trimmedAscii(std::string_view text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t\n\r\f") - first + 1);
-}
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char lower = asciiLower(c);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
 void appendCharacterReferencesDecoded(std::string_view value, std::string& out) {

@@ -13,9 +13,6 @@ namespace corvelle {
 // text without the ASCII blanks (space, tab, line breaks, form feed) at either end.
 std::string_view trimmedAscii(std::string_view text);
 
-// The value of a hexadecimal digit, or -1 for any other byte.
-int hexDigitValue(char c);
-
 // Appends value with the character references of an attribute value decoded: &amp; &lt; &gt; &quot; &apos;
 // &nbsp; and numeric ones (&#39; &#x2F;). Others stay as they are.
 void appendCharacterReferencesDecoded(std::string_view value, std::string& out);

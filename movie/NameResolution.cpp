@@ -1,7 +1,6 @@
 #include "movie/NameResolution.h"
 
 #include "flash/MovieUrl.h"
-#include "flash/PageTextDecoding.h"
 #include "platform/AsciiText.h"
 
 namespace corvelle {

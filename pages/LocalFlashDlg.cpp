@@ -16,16 +16,16 @@
 #include <QUrl>
 
 #include "app/MovieFetch.h"
+#include "cache/CacheScanner.h"
+#include "cache/CopyFlashFile.h"
+#include "cache/FlashFileRows.h"
+#include "cache/MovieBytes.h"
+#include "controls/AppMessageBox.h"
+#include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "pages/PageCommon.h"
-#include "pages/cachescan/CacheScanner.h"
-#include "pages/cachescan/CopyFlashFile.h"
-#include "pages/cachescan/FlashFileRows.h"
-#include "pages/cachescan/MovieBytes.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
-#include "platform/dialogs/AppMessageBox.h"
-#include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 
 namespace corvelle {
@@ -42,31 +42,25 @@ QString readable(std::string_view bytes) {
     return QString::fromStdU16String(ansiToWide(bytes));
 }
 
-enum class CopyOutcome {
-    Copied,
-    Failed,     // a file could not be opened or created; the user was told
-    Abandoned,  // reading or writing failed once both were open; the caller tells the user
-};
-
-struct CopyResult {
-    CopyOutcome outcome;
-    std::string error;  // for Abandoned: the file and the reason
-};
-
 // Copies one movie. When a file cannot be opened or created, the application's message says so, with the
-// file and the reason on the line below.
-CopyResult copyMovie(QWidget* page, const QByteArray& source, const QByteArray& destination) {
+// file and the reason on the line below, and the result fails with that message. When reading or writing
+// fails once both were open, the result fails with the reason alone, for the caller to tell.
+Result<> copyMovie(QWidget* page, const QByteArray& source, const QByteArray& destination) {
     try {
         const Result<> copy = CopyFlashFile(localPath(source), localPath(destination));
-        if (copy.ok()) {
-            return {CopyOutcome::Copied, {}};
+        if (!copy.ok()) {
+            showApplicationMessage(page,
+                                   QString::fromStdU16String(copy.message + u"\n" + ansiToWide(copy.reason)));
         }
-        showApplicationMessage(page,
-                               QString::fromStdU16String(copy.message + u"\n" + ansiToWide(copy.reason)));
-        return {CopyOutcome::Failed, {}};
+        return copy;
     } catch (const FileError& error) {
-        return {CopyOutcome::Abandoned, error.what()};
+        return Result<>::failed(error.what());
     }
+}
+
+// A copy that failed with no message of the program's own was abandoned halfway; the user is not told yet.
+bool abandoned(const Result<>& copy) {
+    return !copy.ok() && copy.message.empty();
 }
 
 }  // namespace
@@ -174,20 +168,19 @@ void CLocalFlashDlg::OnClickFlashList() {
 void CLocalFlashDlg::previewCachedMovie(const std::filesystem::path& entry, const QString& url) {
     // The reasons name the entry file already.
     const QString cannot = QStringLiteral("This movie cannot be shown. %1");
-    std::string reason;
-    const auto movie = MovieBytes::open(entry, reason);
-    if (!movie) {
-        m_preview.showMessage(cannot.arg(readable(reason)));
+    const Result<MovieBytes> movie = MovieBytes::open(entry);
+    if (!movie.ok()) {
+        m_preview.showMessage(cannot.arg(readable(movie.reason)));
         return;
     }
-    if (movie->size() > static_cast<uint64_t>(PREVIEW_MOVIE_LIMIT)) {
+    if (movie.value.size() > static_cast<uint64_t>(PREVIEW_MOVIE_LIMIT)) {
         m_preview.showMessage(movieProblemText(
             readable(entry.native()),
-            MovieProblem{MovieProblem::Kind::TooLarge, {}, static_cast<qint64>(movie->size())}));
+            MovieProblem{MovieProblem::Kind::TooLarge, {}, static_cast<qint64>(movie.value.size())}));
         return;
     }
     try {
-        m_preview.playMovie(QByteArray::fromStdString(movie->read()), QUrl(url));
+        m_preview.playMovie(QByteArray::fromStdString(movie.value.read()), QUrl(url));
     } catch (const FileError& error) {
         m_preview.showMessage(cannot.arg(readable(error.what())));
     }
@@ -203,9 +196,9 @@ void CLocalFlashDlg::OnSave() {
     if (chosen.isEmpty()) {
         return;
     }
-    const CopyResult result = copyMovie(this, source, QFile::encodeName(chosen));
-    if (result.outcome == CopyOutcome::Abandoned) {
-        showApplicationMessage(this, readable(result.error));
+    const Result<> copy = copyMovie(this, source, QFile::encodeName(chosen));
+    if (abandoned(copy)) {
+        showApplicationMessage(this, readable(copy.reason));
     }
 }
 
@@ -247,11 +240,11 @@ void CLocalFlashDlg::OnSaveAll() {
         }
         // The separator goes in even after a folder that ends with one: "//" names the same folder.
         const QByteArray destination = folderBytes + '/' + m_list->itemBytes(row, NAME_COLUMN);
-        const CopyResult result = copyMovie(this, m_list->itemBytes(row, PATH_COLUMN), destination);
-        if (result.outcome == CopyOutcome::Abandoned) {
+        const Result<> copy = copyMovie(this, m_list->itemBytes(row, PATH_COLUMN), destination);
+        if (abandoned(copy)) {
             progress.hide();
             showApplicationMessage(
-                this, readable(result.error) +
+                this, readable(copy.reason) +
                           QStringLiteral("\nSave All stopped at movie %1 of %2; the movies after it were not "
                                          "copied.")
                               .arg(row + 1)

@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "controls/ComboBox.h"
+#include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
@@ -23,7 +24,7 @@
 #include "platform/Address.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
-#include "platform/dialogs/Dialogs.h"
+#include "platform/WebAddress.h"
 #include "res/ResourceIds.h"
 
 namespace corvelle {
@@ -37,7 +38,6 @@ constexpr size_t ROW_EDITS_PER_STEP = 2048;
 constexpr size_t MOST_FAILURES_LISTED = 20;
 
 const QString PREVIEW_STATUS = QStringLiteral("Preview");
-const QString WEB_SCHEMES[] = {QStringLiteral("http"), QStringLiteral("https")};
 const QString NO_SAFE_NAME = QStringLiteral("its name cannot be used as a file name");
 
 QString movieLabel(const MovieFailure& movie) {
@@ -364,8 +364,7 @@ void CWebFlashDlg::OnClickFlashList() {
     }
     // A movie listed under another scheme is never fetched; the preview says so rather than going on
     // with the movie it played before.
-    const QString scheme = QUrl(url).scheme().toLower();
-    if (std::find(std::begin(WEB_SCHEMES), std::end(WEB_SCHEMES), scheme) == std::end(WEB_SCHEMES)) {
+    if (!isWebScheme(QUrl(url).scheme().toLower().toStdString())) {
         m_preview.showMessage(
             QStringLiteral("This movie cannot be shown. %1: not a web address; only http and https movies "
                            "are fetched")

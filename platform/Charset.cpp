@@ -9,6 +9,7 @@
 
 #include <iconv.h>
 
+#include "platform/AsciiText.h"
 #include "platform/Text.h"
 
 namespace corvelle {
@@ -16,27 +17,6 @@ namespace {
 
 constexpr auto NPOS = std::string_view::npos;
 constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return out;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // The iconv name for a label, as browsers map labels to encodings (only where it matters: a label that
 // would decode differently, or that iconv does not know).
@@ -58,7 +38,7 @@ std::string iconvName(std::string_view label) {
         {"euc-kr", "CP949"},        {"ks_c_5601-1987", "CP949"},
         {"korean", "CP949"},        {"windows-949", "CP949"},
     };
-    const std::string key = lower(label);
+    const std::string key = asciiLowered(label);
     for (const auto& [alias, name] : ALIASES) {
         if (key == alias) {
             return std::string(name);
@@ -69,25 +49,26 @@ std::string iconvName(std::string_view label) {
 
 // The value after "charset" and "=" in text, quoted or up to ";" or a space; empty when none.
 std::string charsetParameter(std::string_view text) {
-    const std::string folded = lower(text);
+    const std::string folded = asciiLowered(text);
     for (size_t at = folded.find("charset"); at != NPOS; at = folded.find("charset", at + 1)) {
         size_t i = at + 7;
-        while (i < text.size() && isSpace(text[i])) {
+        while (i < text.size() && isMarkupSpace(text[i])) {
             ++i;
         }
         if (i >= text.size() || text[i] != '=') {
             continue;
         }
         ++i;
-        while (i < text.size() && isSpace(text[i])) {
+        while (i < text.size() && isMarkupSpace(text[i])) {
             ++i;
         }
         if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
             const size_t close = text.find(text[i], i + 1);
-            return close == NPOS ? std::string() : std::string(trimmed(text.substr(i + 1, close - i - 1)));
+            return close == NPOS ? std::string()
+                                 : std::string(trimmed(text.substr(i + 1, close - i - 1), isMarkupSpace));
         }
         size_t end = i;
-        while (end < text.size() && text[end] != ';' && !isSpace(text[end])) {
+        while (end < text.size() && text[end] != ';' && !isMarkupSpace(text[end])) {
             ++end;
         }
         return std::string(text.substr(i, end - i));
@@ -106,22 +87,23 @@ MetaAttributes readAttributes(std::string_view page, size_t& position) {
     MetaAttributes found;
     size_t i = position;
     while (i < page.size() && page[i] != '>') {
-        if (isSpace(page[i]) || page[i] == '/') {
+        if (isMarkupSpace(page[i]) || page[i] == '/') {
             ++i;
             continue;
         }
         const size_t nameStart = i;
-        while (i < page.size() && !isSpace(page[i]) && page[i] != '/' && page[i] != '>' && page[i] != '=') {
+        while (i < page.size() && !isMarkupSpace(page[i]) && page[i] != '/' && page[i] != '>' &&
+               page[i] != '=') {
             ++i;
         }
-        const std::string name = lower(page.substr(nameStart, i - nameStart));
-        while (i < page.size() && isSpace(page[i])) {
+        const std::string name = asciiLowered(page.substr(nameStart, i - nameStart));
+        while (i < page.size() && isMarkupSpace(page[i])) {
             ++i;
         }
         std::string_view value;
         if (i < page.size() && page[i] == '=') {
             ++i;
-            while (i < page.size() && isSpace(page[i])) {
+            while (i < page.size() && isMarkupSpace(page[i])) {
                 ++i;
             }
             if (i < page.size() && (page[i] == '"' || page[i] == '\'')) {
@@ -131,7 +113,7 @@ MetaAttributes readAttributes(std::string_view page, size_t& position) {
                 i = end == page.size() ? end : end + 1;
             } else {
                 const size_t start = i;
-                while (i < page.size() && !isSpace(page[i]) && page[i] != '>') {
+                while (i < page.size() && !isMarkupSpace(page[i]) && page[i] != '>') {
                     ++i;
                 }
                 value = page.substr(start, i - start);
@@ -139,9 +121,9 @@ MetaAttributes readAttributes(std::string_view page, size_t& position) {
         }
         // The first of two attributes of the same name counts, as in HTML.
         if (name == "charset" && found.charset.empty()) {
-            found.charset = trimmed(value);
+            found.charset = trimmed(value, isMarkupSpace);
         } else if (name == "http-equiv" && found.httpEquiv.empty()) {
-            found.httpEquiv = lower(trimmed(value));
+            found.httpEquiv = asciiLowered(trimmed(value, isMarkupSpace));
         } else if (name == "content" && found.content.empty()) {
             found.content = value;
         }
@@ -151,7 +133,7 @@ MetaAttributes readAttributes(std::string_view page, size_t& position) {
 }
 
 bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
-    return text.size() - at >= prefix.size() && lower(text.substr(at, prefix.size())) == prefix;
+    return text.size() - at >= prefix.size() && asciiLowered(text.substr(at, prefix.size())) == prefix;
 }
 
 }  // namespace
@@ -172,7 +154,7 @@ std::string declaredCharset(std::string_view pageText) {
             continue;
         }
         if (!startsWithNoCase(page, open, "<meta") || open + 5 >= page.size() ||
-            !(isSpace(page[open + 5]) || page[open + 5] == '/')) {
+            !(isMarkupSpace(page[open + 5]) || page[open + 5] == '/')) {
             continue;
         }
         size_t position = open + 5;
@@ -195,8 +177,8 @@ std::string pageCharset(std::string_view headerCharset, std::string_view pageTex
     if (pageText.substr(0, UTF8_BOM.size()) == UTF8_BOM) {
         return "UTF-8";
     }
-    if (!trimmed(headerCharset).empty()) {
-        return std::string(trimmed(headerCharset));
+    if (!trimmed(headerCharset, isMarkupSpace).empty()) {
+        return std::string(trimmed(headerCharset, isMarkupSpace));
     }
     return declaredCharset(pageText);
 }
@@ -231,11 +213,11 @@ struct TextDecoder::Converter {
 };
 
 TextDecoder::TextDecoder(std::string_view charset) {
-    if (trimmed(charset).empty()) {
+    if (trimmed(charset, isMarkupSpace).empty()) {
         return;
     }
     const char* utf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
-    const iconv_t handle = iconv_open(utf16, iconvName(trimmed(charset)).c_str());
+    const iconv_t handle = iconv_open(utf16, iconvName(trimmed(charset, isMarkupSpace)).c_str());
     if (handle == reinterpret_cast<iconv_t>(-1)) {
         return;
     }

@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/AsciiText.h"
 #include "platform/ContentDecoder.h"
 #include "platform/InternetDescribe.h"
 #include "platform/WebAddress.h"
@@ -43,18 +44,6 @@ std::string programName() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     const std::string name = error ? std::string() : program.stem().string();
     return name.empty() ? std::string("corvelle") : name;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A header's value without the blanks around it.
@@ -166,8 +155,8 @@ void RemoteFile::Transfer::start(const std::string& url, const std::string& agen
         throw InternetError(Kind::Other, "cannot set up the transfer: out of memory");
     }
     setOption(easy, CURLOPT_URL, url.c_str());
-    setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setOption(easy, CURLOPT_PROTOCOLS_STR, WEB_PROTOCOLS);
+    setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, WEB_PROTOCOLS);
     setOption(easy, CURLOPT_FOLLOWLOCATION, 1L);
     setOption(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     setOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -242,7 +231,7 @@ size_t RemoteFile::Transfer::onHeader(char* data, size_t, size_t count, void* se
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);
     }
-    if (startsWithNoCase(line, "http/")) {
+    if (startsWithIgnoringCase(line, "http/")) {
         // "HTTP/1.1 404 Not Found": a new response begins (after a redirect or an interim 1xx).
         const size_t codeStart = line.find(' ');
         transfer.status = 0;
@@ -256,12 +245,12 @@ size_t RemoteFile::Transfer::onHeader(char* data, size_t, size_t count, void* se
                 transfer.statusText = line.substr(codeStart + 5);
             }
         }
-    } else if (startsWithNoCase(line, "location:")) {
+    } else if (startsWithIgnoringCase(line, "location:")) {
         transfer.hasLocation = true;
         transfer.location = trimmedValue(line.substr(9));
-    } else if (startsWithNoCase(line, "content-type:")) {
+    } else if (startsWithIgnoringCase(line, "content-type:")) {
         transfer.contentType = trimmedValue(line.substr(13));
-    } else if (startsWithNoCase(line, "content-encoding:")) {
+    } else if (startsWithIgnoringCase(line, "content-encoding:")) {
         if (!transfer.contentEncoding.empty()) {
             transfer.contentEncoding += ',';
         }
@@ -457,8 +446,7 @@ InternetSession::InternetSession(InternetLimits limits, const std::atomic<bool>*
 
 std::unique_ptr<RemoteFile> InternetSession::OpenURL(std::u16string_view url) {
     initLibraryOnce();
-    const std::string scheme = urlScheme(url);
-    if (scheme != "http" && scheme != "https") {
+    if (!isWebScheme(urlScheme(url))) {
         return nullptr;
     }
     const std::string encoded = encodeUrl(url);

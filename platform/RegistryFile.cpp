@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/Text.h"
 
 namespace corvelle {
@@ -10,9 +11,9 @@ namespace {
 
 constexpr std::u16string_view HEADER_UNICODE = u"Windows Registry Editor Version 5.00";
 constexpr std::u16string_view HEADER_NARROW = u"REGEDIT4";
-constexpr std::u16string_view CURRENT_USER = u"HKEY_CURRENT_USER";
-constexpr std::u16string_view OTHER_ROOTS[] = {u"HKEY_LOCAL_MACHINE", u"HKEY_CLASSES_ROOT", u"HKEY_USERS",
-                                               u"HKEY_CURRENT_CONFIG", u"HKEY_DYN_DATA"};
+constexpr std::u16string_view CURRENT_USER = u"hkey_current_user";
+constexpr std::u16string_view OTHER_ROOTS[] = {u"hkey_local_machine", u"hkey_classes_root", u"hkey_users",
+                                               u"hkey_current_config", u"hkey_dyn_data"};
 
 struct Failure {
     size_t line;
@@ -23,44 +24,6 @@ bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r';
 }
 
-std::u16string_view trimmed(std::u16string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-char16_t asciiLower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c;
-}
-
-bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool startsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') {
-        return c - u'0';
-    }
-    c = asciiLower(c);
-    return c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
-}
-
 // 1 to maxDigits hexadecimal digits and nothing else.
 std::optional<uint32_t> parseHex(std::u16string_view digits, size_t maxDigits) {
     if (digits.empty() || digits.size() > maxDigits) {
@@ -68,7 +31,7 @@ std::optional<uint32_t> parseHex(std::u16string_view digits, size_t maxDigits) {
     }
     uint32_t value = 0;
     for (const char16_t c : digits) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0) {
             return std::nullopt;
         }
@@ -119,13 +82,13 @@ public:
 
     void run() {
         size_t i = 0;
-        while (i < m_lines.size() && trimmed(m_lines[i]).empty()) {
+        while (i < m_lines.size() && trimmed(m_lines[i], isBlank).empty()) {
             ++i;
         }
         if (i == m_lines.size()) {
             return;
         }
-        const std::u16string_view header = trimmed(m_lines[i]);
+        const std::u16string_view header = trimmed(m_lines[i], isBlank);
         if (header == HEADER_UNICODE) {
             m_narrow = false;
         } else if (header == HEADER_NARROW) {
@@ -136,7 +99,7 @@ public:
                                      "\""};
         }
         for (m_line = i + 1; m_line < m_lines.size(); ++m_line) {
-            const std::u16string_view line = trimmed(m_lines[m_line]);
+            const std::u16string_view line = trimmed(m_lines[m_line], isBlank);
             if (line.empty() || line.front() == u';') {
                 continue;
             }
@@ -176,7 +139,7 @@ private:
             fail("unknown root key \"" + wideToUtf8(root) + "\"");
         }
         if (deletion) {
-            if (trimmed(path).empty()) {
+            if (trimmed(path, isBlank).empty()) {
                 fail("a root key cannot be deleted");
             }
             if (m_section == Section::CurrentUser) {
@@ -217,11 +180,11 @@ private:
         } else {
             name = readQuoted(rest);
         }
-        rest = trimmed(rest);
+        rest = trimmed(rest, isBlank);
         if (!rest.starts_with(u'=')) {
             fail("expected \"=\" after the value's name");
         }
-        rest = trimmed(rest.substr(1));
+        rest = trimmed(rest.substr(1), isBlank);
         if (m_section == Section::None) {
             fail("a value before the first [key] line");
         }
@@ -234,7 +197,7 @@ private:
         RegistryValue value;
         if (rest.starts_with(u'"')) {
             const std::u16string text = readQuoted(rest);
-            if (!trimmed(rest).empty()) {
+            if (!trimmed(rest, isBlank).empty()) {
                 fail("unexpected text after the closing quote");
             }
             value = {RegistryType::String, registryStringData(text)};
@@ -272,19 +235,19 @@ private:
         if (!rest.starts_with(u':')) {
             fail("expected \":\" after hex");
         }
-        std::u16string list(trimmed(rest.substr(1)));
+        std::u16string list(trimmed(rest.substr(1), isBlank));
         while (!list.empty() && list.back() == u'\\') {
             list.pop_back();
             if (m_line + 1 == m_lines.size()) {
                 fail("the value continues past the end of the file");
             }
-            list += trimmed(m_lines[++m_line]);
+            list += trimmed(m_lines[++m_line], isBlank);
         }
         std::string bytes;
         std::u16string_view items = list;
-        while (!trimmed(items).empty()) {
+        while (!trimmed(items, isBlank).empty()) {
             const size_t comma = items.find(u',');
-            const auto byte = parseHex(trimmed(items.substr(0, comma)), 2);
+            const auto byte = parseHex(trimmed(items.substr(0, comma), isBlank), 2);
             if (!byte) {
                 fail("expected bytes as two hexadecimal digits separated by commas");
             }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/AsciiText.h"
 #include "platform/InternetError.h"
 #include "platform/Text.h"
 
@@ -14,10 +15,6 @@ bool isAsciiLetter(char16_t c) {
 
 bool isAsciiDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool needsEscape(unsigned char byte) {

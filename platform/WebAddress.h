@@ -5,6 +5,15 @@
 
 namespace corvelle {
 
+// The schemes fetched from the web, as libcurl's protocol lists name them: http and https, and nothing else
+// (no file:, ftp:, data:, ...), redirects included.
+inline constexpr char WEB_PROTOCOLS[] = "http,https";
+
+// Whether a scheme, in lower case, is one that is fetched from the web (see WEB_PROTOCOLS).
+constexpr bool isWebScheme(std::string_view scheme) {
+    return scheme == "http" || scheme == "https";
+}
+
 // The scheme of a URL in lower case ("http", "file", ...), or empty when the text does not begin with one.
 std::string urlScheme(std::u16string_view url);
 

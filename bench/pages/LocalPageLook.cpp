@@ -23,10 +23,10 @@
 #include "app/PageHostDlg.h"
 #include "app/WebEngineStart.h"
 #include "bench/pages/BenchSupport.h"
+#include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "controls/TreeCtrl.h"
 #include "pages/LocalFlashDlg.h"
-#include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
 
 namespace corvelle {

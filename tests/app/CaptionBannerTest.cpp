@@ -1,4 +1,5 @@
 #include <memory>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,10 @@ struct GradientPixel {
     int column;
     QRgb colour;
 };
+
+void PrintTo(const GradientPixel& c, std::ostream* os) {
+    *os << "column " << c.column << " of a banner " << c.width << " pixels wide";
+}
 
 class BannerGradient : public ::testing::TestWithParam<GradientPixel> {};
 
@@ -127,6 +132,10 @@ struct CaptionChange {
     const char* before;
     const char* after;
 };
+
+void PrintTo(const CaptionChange& c, std::ostream* os) {
+    *os << '"' << c.before << "\" to \"" << c.after << '"';
+}
 
 class CaptionChanges : public ::testing::TestWithParam<CaptionChange> {};
 

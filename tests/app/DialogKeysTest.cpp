@@ -12,7 +12,7 @@
 
 #include "app/PageDlg.h"
 #include "app/PageHostDlg.h"
-#include "platform/dialogs/Dialogs.h"
+#include "controls/Dialogs.h"
 #include "res/ResourceIds.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,5 @@
 #include <functional>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -386,6 +387,10 @@ struct LongCaption {
     QString caption;
     qsizetype labelLength;
 };
+
+void PrintTo(const LongCaption& c, std::ostream* os) {
+    *os << "a caption of " << c.caption.size() << " units";
+}
 
 class TreeLabels : public ::testing::TestWithParam<LongCaption> {};
 

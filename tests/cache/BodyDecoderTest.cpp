@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/cachescan/BodyDecoder.h"
+#include "cache/BodyDecoder.h"
 #include "tests/cache/CacheEntryBuilders.h"
 
 namespace corvelle {

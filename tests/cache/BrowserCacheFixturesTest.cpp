@@ -13,10 +13,10 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
-#include "pages/cachescan/CacheScanner.h"
-#include "pages/cachescan/CachedMovie.h"
-#include "pages/cachescan/CopyFlashFile.h"
-#include "pages/cachescan/FlashFileRows.h"
+#include "cache/CacheScanner.h"
+#include "cache/CachedMovie.h"
+#include "cache/CopyFlashFile.h"
+#include "cache/FlashFileRows.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestData.h"

@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/cachescan/CacheScanner.h"
-#include "pages/cachescan/FlashFileRows.h"
+#include "cache/CacheScanner.h"
+#include "cache/FlashFileRows.h"
 #include "tests/cache/CacheEntryBuilders.h"
-#include "tests/cache/CacheTestSupport.h"
+#include "tests/support/CaseNames.h"
+#include "tests/support/RootRights.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 

@@ -7,13 +7,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "pages/cachescan/CachedMovie.h"
+#include "cache/CachedMovie.h"
 #include "tests/cache/CacheEntryBuilders.h"
-#include "tests/cache/CacheTestSupport.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 using Verdict = EntryCheck::Verdict;

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "pages/cachescan/CopyFlashFile.h"
-#include "pages/cachescan/MovieBytes.h"
+#include "cache/CopyFlashFile.h"
+#include "cache/MovieBytes.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
@@ -125,46 +125,6 @@ TEST_F(CopyFlashFileTest, AWriteErrorNamesTheFileAndLeavesTheOldContents) {
     EXPECT_EQ(namesIn(dir / "saved"), std::set<std::string>{"copy.swf"});
 }
 
-// The length is taken once, when the copy starts; a source that is shorter by the time it is read ends the
-// copy where the source ends, with the bytes it still has.
-TEST_F(CopyFlashFileTest, ASourceThatBecameShorterEndsTheCopyEarly) {
-    const std::string contents = pattern(100000);
-    writeFile(dir / "movie.swf", contents);
-    for (const off_t offset : {off_t{0}, off_t{4096}}) {
-        SCOPED_TRACE(offset);
-        const int source = ::open((dir / "movie.swf").c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(source, 0);
-        ::lseek(source, offset, SEEK_SET);
-        {
-            AtomicFile destination(dir / "copy.swf");
-            EXPECT_EQ(copyFileContents(source, dir / "movie.swf", destination, 5 * contents.size()),
-                      contents.size() - static_cast<size_t>(offset));
-            destination.commit();
-        }
-        ::close(source);
-        EXPECT_EQ(readFile(dir / "copy.swf"), contents.substr(static_cast<size_t>(offset)));
-    }
-}
-
-TEST_F(CopyFlashFileTest, AReadErrorNamesTheSource) {
-    // A descriptor open for writing only cannot be read: the copy fails on its first read.
-    writeFile(dir / "movie.swf", "movie");
-    const int source = ::open((dir / "movie.swf").c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(source, 0);
-    std::string error;
-    {
-        AtomicFile destination(dir / "copy.swf");
-        try {
-            copyFileContents(source, dir / "movie.swf", destination, 5);
-        } catch (const FileError& failure) {
-            error = failure.what();
-        }
-    }
-    ::close(source);
-    EXPECT_NE(error.find("movie.swf: cannot read the file: Bad file descriptor"), std::string::npos) << error;
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"movie.swf"});
-}
-
 // A simple cache entry of a gzipped movie, in a folder where it is recognised.
 class CopyCacheEntry : public CopyFlashFileTest {
 protected:
@@ -238,16 +198,15 @@ TEST_F(CopyCacheEntry, AnEntryChangedWhileCopiedLeavesTheDestinationAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         writeFile(entry, entryBytes);
-        std::string reason;
-        auto source = MovieBytes::open(entry, reason);
-        ASSERT_TRUE(source) << reason;
-        EXPECT_EQ(source->size(), movie.size());
+        const Result<MovieBytes> source = MovieBytes::open(entry);
+        ASSERT_TRUE(source.ok()) << source.reason;
+        EXPECT_EQ(source.value.size(), movie.size());
         c.change();
         std::string error;
         {
             AtomicFile output(destination);
             try {
-                source->copyTo(output);
+                source.value.copyTo(output);
                 output.commit();
             } catch (const FileError& failure) {
                 error = failure.what();

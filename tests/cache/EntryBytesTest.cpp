@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "pages/cachescan/EntryBytes.h"
+#include "cache/EntryBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {

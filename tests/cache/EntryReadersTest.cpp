@@ -6,36 +6,27 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/cachescan/Cache2Entry.h"
-#include "pages/cachescan/ResponseHead.h"
-#include "pages/cachescan/SimpleCacheEntry.h"
+#include "cache/Cache2Entry.h"
+#include "cache/ResponseHead.h"
+#include "cache/SimpleCacheEntry.h"
 #include "tests/cache/CacheEntryBuilders.h"
-#include "tests/cache/CacheTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
 
 using test::Cache2Parts;
+using test::PrintTo;
 using test::SimpleCacheParts;
 
-std::optional<CacheEntry> readSimple(const std::string& file, std::string* problem = nullptr) {
+Result<CacheEntry> readSimple(const std::string& file) {
     MemoryEntryBytes bytes(file);
-    std::string why;
-    auto entry = readSimpleCacheEntry(bytes, why);
-    if (problem != nullptr) {
-        *problem = why;
-    }
-    return entry;
+    return readSimpleCacheEntry(bytes);
 }
 
-std::optional<CacheEntry> readCache2(const std::string& file, std::string* problem = nullptr) {
+Result<CacheEntry> readCache2(const std::string& file) {
     MemoryEntryBytes bytes(file);
-    std::string why;
-    auto entry = readCache2Entry(bytes, why);
-    if (problem != nullptr) {
-        *problem = why;
-    }
-    return entry;
+    return readCache2Entry(bytes);
 }
 
 void putLittle32(std::string& file, size_t at, uint32_t value) {
@@ -56,14 +47,14 @@ TEST(SimpleCacheEntry, FindsTheUrlBodyAndHead) {
     parts.head = test::simpleCacheHead({"HTTP/1.1 200 OK", "Content-Encoding:  gzip ", "Content-Length: 9"});
     const std::string file = test::simpleCacheEntry(parts);
     const auto entry = readSimple(file);
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->url, "http://example.com/games/movie.swf");
-    EXPECT_EQ(file.substr(entry->bodyOffset, entry->bodyLength), parts.body);
-    EXPECT_EQ(entry->head.status, 200);
-    EXPECT_EQ(entry->head.contentEncoding, "gzip");
-    EXPECT_EQ(entry->head.contentLength, 9u);
-    EXPECT_FALSE(entry->truncated);
-    EXPECT_TRUE(entry->bodyCrc);
+    ASSERT_TRUE(entry.ok()) << entry.reason;
+    EXPECT_EQ(entry.value.url, "http://example.com/games/movie.swf");
+    EXPECT_EQ(file.substr(entry.value.bodyOffset, entry.value.bodyLength), parts.body);
+    EXPECT_EQ(entry.value.head.status, 200);
+    EXPECT_EQ(entry.value.head.contentEncoding, "gzip");
+    EXPECT_EQ(entry.value.head.contentLength, 9u);
+    EXPECT_FALSE(entry.value.truncated);
+    EXPECT_TRUE(entry.value.bodyCrc);
 }
 
 TEST(SimpleCacheEntry, ReadsEveryFormOfTheResponseInfo) {
@@ -91,11 +82,11 @@ TEST(SimpleCacheEntry, ReadsEveryFormOfTheResponseInfo) {
         parts.keySha256 = c.crcAndKeyHash;
         const std::string file = test::simpleCacheEntry(parts);
         const auto entry = readSimple(file);
-        ASSERT_TRUE(entry);
-        EXPECT_EQ(entry->truncated, c.truncated);
-        EXPECT_EQ(entry->bodyCrc.has_value(), c.crcAndKeyHash);
-        EXPECT_EQ(file.substr(entry->bodyOffset, entry->bodyLength), parts.body);
-        EXPECT_EQ(entry->head.status, 200);
+        ASSERT_TRUE(entry.ok()) << entry.reason;
+        EXPECT_EQ(entry.value.truncated, c.truncated);
+        EXPECT_EQ(entry.value.bodyCrc.has_value(), c.crcAndKeyHash);
+        EXPECT_EQ(file.substr(entry.value.bodyOffset, entry.value.bodyLength), parts.body);
+        EXPECT_EQ(entry.value.head.status, 200);
     }
 }
 
@@ -160,18 +151,18 @@ TEST(Cache2Entry, FindsTheUrlBodyAndHead) {
         parts.version = version;
         const std::string file = test::cache2Entry(parts);
         const auto entry = readCache2(file);
-        ASSERT_TRUE(entry);
-        EXPECT_EQ(entry->url, "https://example.com/games/movie.swf");
-        EXPECT_EQ(entry->bodyOffset, 0u);
-        EXPECT_EQ(file.substr(0, entry->bodyLength), parts.body);
-        EXPECT_EQ(entry->head.contentEncoding, "br");
-        EXPECT_EQ(entry->head.contentLength, 15u);
+        ASSERT_TRUE(entry.ok()) << entry.reason;
+        EXPECT_EQ(entry.value.url, "https://example.com/games/movie.swf");
+        EXPECT_EQ(entry.value.bodyOffset, 0u);
+        EXPECT_EQ(file.substr(0, entry.value.bodyLength), parts.body);
+        EXPECT_EQ(entry.value.head.contentEncoding, "br");
+        EXPECT_EQ(entry.value.head.contentLength, 15u);
     }
     // Alternative data after the body (compiled script, for one) ends the body where it starts.
     parts.moreElements = {{"alt-data", "1;6,javascript/moz-bytecode"}};
     const auto entry = readCache2(test::cache2Entry(parts));
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->bodyLength, 6u);
+    ASSERT_TRUE(entry.ok()) << entry.reason;
+    EXPECT_EQ(entry.value.bodyLength, 6u);
 }
 
 struct DamageCase {
@@ -181,13 +172,13 @@ struct DamageCase {
 };
 
 // A reader refuses the damaged file and says why.
-template <std::optional<CacheEntry> (*READ)(const std::string&, std::string*)>
+template <Result<CacheEntry> (*READ)(const std::string&)>
 class DamagedEntry : public ::testing::TestWithParam<DamageCase> {
 protected:
     void expectRefused() const {
-        std::string problem;
-        EXPECT_FALSE(READ(GetParam().file(), &problem));
-        EXPECT_NE(problem.find(GetParam().problem), std::string::npos) << problem;
+        const Result<CacheEntry> entry = READ(GetParam().file());
+        EXPECT_FALSE(entry.ok());
+        EXPECT_NE(entry.reason.find(GetParam().problem), std::string::npos) << entry.reason;
     }
 };
 
@@ -328,6 +319,15 @@ INSTANTIATE_TEST_SUITE_P(
             "a key length past the metadata",
             [] { return cache2EntryWith([](std::string& f) { putBig32(f, 100 + 6 + 24, 0x7FFFFFFF); }); },
             "key runs past"},
+        // The key's zero byte would be the first byte after the metadata.
+        DamageCase{"a key that ends where the metadata ends",
+                   [] {
+                       return cache2EntryWith([](std::string& f) {
+                           const size_t metadataEnd = f.size() - 8;
+                           putBig32(f, 100 + 6 + 24, static_cast<uint32_t>(metadataEnd - (100 + 6 + 32)));
+                       });
+                   },
+                   "key runs past"},
         DamageCase{"a key length one short",
                    [] {
                        return cache2EntryWith([](std::string& f) {
@@ -397,8 +397,8 @@ TEST(EntryReaders, EveryPrefixOfAnEntryIsReadSafely) {
         for (size_t size = 0; size <= files[which].size(); ++size) {
             const std::string prefix = files[which].substr(0, size);
             const auto entry = which == 0 ? readSimple(prefix) : readCache2(prefix);
-            if (entry) {
-                EXPECT_LE(entry->bodyOffset + entry->bodyLength, size);
+            if (entry.ok()) {
+                EXPECT_LE(entry.value.bodyOffset + entry.value.bodyLength, size);
                 ++accepted;
             }
         }

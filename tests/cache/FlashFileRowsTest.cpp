@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/cachescan/FlashFileRows.h"
+#include "cache/FlashFileRows.h"
 
 namespace corvelle {
 namespace {

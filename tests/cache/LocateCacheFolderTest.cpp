@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/cachescan/CacheScanner.h"
-#include "tests/cache/CacheTestSupport.h"
+#include "cache/CacheScanner.h"
+#include "tests/support/CaseNames.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Utf16File.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 

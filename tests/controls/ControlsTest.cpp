@@ -11,9 +11,12 @@
 
 #include "controls/ComboBox.h"
 #include "controls/ListCtrl.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 // The list as the Local flash page sets it up: a hidden third column of full paths.
 class ReportList : public ::testing::Test {

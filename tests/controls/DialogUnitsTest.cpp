@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +18,12 @@ struct Conversion {
     QRect dialogUnits;  // x, y, cx, cy
     QRect pixels;
 };
+
+void PrintTo(const Conversion& c, std::ostream* os) {
+    const QRect& r = c.dialogUnits;
+    *os << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << " at base units " << c.base.x
+        << " x " << c.base.y;
+}
 
 class DialogUnitConversion : public ::testing::TestWithParam<Conversion> {};
 

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -24,6 +26,10 @@ struct TemplateControl {
     ControlKind kind;
     const char* text;
 };
+
+void PrintTo(const TemplateControl& c, std::ostream* os) {
+    *os << "control " << c.id << " of template " << c.dialog;
+}
 
 class DialogTemplateControls : public ::testing::TestWithParam<TemplateControl> {};
 

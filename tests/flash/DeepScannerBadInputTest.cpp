@@ -8,9 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "flash/DeepScanner.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 constexpr std::u16string_view PAGE = u"http://example.com/games/index.html";
 constexpr size_t BIG = 4 * 1024 * 1024;

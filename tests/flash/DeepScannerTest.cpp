@@ -6,9 +6,12 @@
 #include "flash/DeepScanner.h"
 #include "flash/HtmlScanner.h"
 #include "platform/Text.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 using Urls = std::vector<std::u16string>;
 
@@ -141,6 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         IdiomCase{"template_literal",
                   "<script>var m = `${dir}/a.swf`; var n = `films/b.swf`;</script>",
                   {u"http://example.com/games/films/b.swf"}},
+        // A variable given a template holds no string the page gives: its expressions are not run.
+        IdiomCase{"template_literal_variable",
+                  "<script>var dir = `${root}/swf`; var m = dir + '/a.swf';</script>",
+                  {}},
         IdiomCase{"escape_call_arguments",
                   R"(<script>var p = { urls: escape('//cdn.example.net/1.swf') + "|" +
                   escape('//cdn.example.net/2.swf') };</script>)",

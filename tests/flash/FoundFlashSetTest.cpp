@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "flash/FoundFlashSet.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 using Urls = std::vector<std::u16string>;
 

@@ -8,9 +8,12 @@
 #include "flash/FindFlash.h"
 #include "flash/HtmlScanner.h"
 #include "platform/Text.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 using namespace std::string_literals;
 using Urls = std::vector<std::u16string>;

@@ -1,4 +1,5 @@
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@ struct ResolutionCase {
     const char* reference;
     std::optional<std::string> url;
 };
+
+void PrintTo(const ResolutionCase& c, std::ostream* os) {
+    *os << '"' << c.reference << "\" against " << c.base;
+}
 
 class MovieUrls : public ::testing::TestWithParam<ResolutionCase> {};
 

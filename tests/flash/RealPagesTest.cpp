@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -40,6 +41,10 @@ struct PageExpectation {
     Placement placement;
     std::string page;
 };
+
+void PrintTo(const PageExpectation& e, std::ostream* os) {
+    *os << e.page << " at " << e.placement.addressPrefix;
+}
 
 fs::path expectedFile(const PageExpectation& e) {
     return test::projectTestData() / "pages-expected" / e.placement.folder / (e.page + ".txt");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "flash/SafeFileName.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 struct NameCase {
     const char* name;

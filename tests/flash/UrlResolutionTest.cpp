@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "flash/UrlResolution.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 std::u16string repeated(std::u16string_view part, int times) {
     std::u16string out;

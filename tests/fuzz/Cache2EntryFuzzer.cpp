@@ -1,5 +1,5 @@
 // Any bytes as a cache2 entry file of Firefox.
-#include "pages/cachescan/Cache2Entry.h"
+#include "cache/Cache2Entry.h"
 #include "tests/fuzz/CacheEntryFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,23 +11,24 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "pages/cachescan/CacheEntry.h"
-#include "pages/cachescan/CachedMovie.h"
-#include "pages/cachescan/EntryBytes.h"
+#include "cache/CacheEntry.h"
+#include "cache/CachedMovie.h"
+#include "cache/EntryBytes.h"
+#include "platform/Result.h"
 
 namespace corvelle::fuzz {
 
-using EntryReader = std::optional<CacheEntry> (*)(EntryBytes&, std::string&);
+using EntryReader = Result<CacheEntry> (*)(EntryBytes&);
 
 inline int fuzzCacheEntry(const uint8_t* data, size_t size, EntryReader reader, CacheEntryKind kind) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     MemoryEntryBytes memory(bytes);
-    std::string problem;
-    const auto entry = reader(memory, problem);
+    const Result<CacheEntry> read = reader(memory);
+    const CacheEntry& entry = read.value;
     // A refusal always says why; an entry's body lies inside the file and its URL is one.
-    if (entry ? (entry->bodyOffset > size || entry->bodyLength > size - entry->bodyOffset ||
-                 !isStoredUrl(entry->url))
-              : problem.empty()) {
+    if (read.ok() ? (entry.bodyOffset > size || entry.bodyLength > size - entry.bodyOffset ||
+                     !isStoredUrl(entry.url))
+                  : read.reason.empty()) {
         std::abort();
     }
 
@@ -38,12 +39,12 @@ inline int fuzzCacheEntry(const uint8_t* data, size_t size, EntryReader reader, 
     const EntryCheck check = checkCacheEntry(fd, kind);
     if (check.verdict == EntryCheck::Verdict::Movie) {
         uint64_t streamed = 0;
-        const auto failure =
+        const Result<> streaming =
             streamCachedMovie(fd, check, [&streamed](std::string_view piece) { streamed += piece.size(); });
         // The listing and the copy agree: what was listed as a movie of some size streams as that many bytes,
         // unless the body fails its checksum, which only the copy reads for a body stored as it is.
-        if ((!failure && streamed != check.movieSize) ||
-            (failure && *failure != "the body does not match its checksum")) {
+        if ((streaming.ok() && streamed != check.movieSize) ||
+            (!streaming.ok() && streaming.reason != "the body does not match its checksum")) {
             std::abort();
         }
     }

@@ -1,5 +1,5 @@
 // Any bytes as a simple cache "_0" file of Chromium.
-#include "pages/cachescan/SimpleCacheEntry.h"
+#include "cache/SimpleCacheEntry.h"
 #include "tests/fuzz/CacheEntryFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -20,6 +20,7 @@
 
 #include "flash/FoundFlashSet.h"
 #include "tests/pages/WebFlashPageFixture.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/WebViewScripts.h"
 
 namespace corvelle {

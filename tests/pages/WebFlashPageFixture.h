@@ -18,12 +18,12 @@
 
 #include "app/PageHostDlg.h"
 #include "controls/ComboBox.h"
+#include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "pages/WebFlashDlg.h"
-#include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
-#include "tests/cache/CacheTestSupport.h"
 #include "tests/pages/WebSite.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TempDir.h"
 
 // The main window with the Web flash page against a web site on loopback, for the page's tests.

@@ -26,14 +26,14 @@
 
 #include "app/PageHostDlg.h"
 #include "controls/ComboBox.h"
+#include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "flash/FoundFlashSet.h"
 #include "pages/WebFlashDlg.h"
-#include "platform/dialogs/Dialogs.h"
 #include "res/ResourceIds.h"
-#include "tests/cache/CacheTestSupport.h"
 #include "tests/pages/WebFlashPageFixture.h"
 #include "tests/pages/WebSite.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Charset.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 struct CharsetCase {
     const char* label;

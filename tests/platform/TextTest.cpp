@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Text.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 struct WidenCase {
     const char* name;

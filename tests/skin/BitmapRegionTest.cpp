@@ -8,9 +8,12 @@
 
 #include "skin/BitmapRegion.h"
 #include "tests/skin/SkinFiles.h"
+#include "tests/support/CaseNames.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 using test::imageFromRows;
 

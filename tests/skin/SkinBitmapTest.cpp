@@ -11,10 +11,13 @@
 #include "skin/SkinBitmap.h"
 #include "skin/SkinDraw.h"
 #include "tests/skin/SkinFiles.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 using test::imageFromRows;
 using test::qtPath;

@@ -7,10 +7,13 @@
 #include "skin/ThemeFile.h"
 #include "skin/ThemePath.h"
 #include "tests/skin/SkinFiles.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 using namespace std::string_literals;
 

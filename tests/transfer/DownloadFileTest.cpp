@@ -9,6 +9,7 @@
 
 #include "flash/Transfer.h"
 #include "platform/FileError.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempDir.h"
@@ -16,6 +17,8 @@
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "flash/Transfer.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/transfer/TransferHelpers.h"
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 using namespace std::chrono_literals;
 using test::chunk;

@@ -11,6 +11,7 @@
 
 #include "flash/Transfer.h"
 #include "platform/Internet.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RawServer.h"
 #include "tests/support/TempDir.h"
@@ -18,6 +19,8 @@
 
 namespace corvelle {
 namespace {
+
+using test::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -1,0 +1,119 @@
+#include "flash/ScriptCalls.h"
+
+#include <algorithm>
+
+#include "platform/AsciiText.h"
+
+namespace corvelle {
+namespace {
+
+// The last component of a dotted name: swfobject.embedSWF gives embedSWF.
+std::string_view lastComponent(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+const ScriptFrame* frameAt(std::span<const ScriptFrame> frames, size_t index) {
+    return index < frames.size() ? &frames[index] : nullptr;
+}
+
+}  // namespace
+
+Callee calleeOf(std::string_view name, bool isNew) {
+    const std::string_view last = lastComponent(name);
+    if (last == "embedSWF") {
+        return Callee::EmbedSwf;
+    }
+    if (isNew && (last == "SWFObject" || last == "FlashObject")) {
+        return Callee::NewSwfObject;
+    }
+    if (name.ends_with("AC_FL_RunContent")) {
+        return Callee::AcFlRunContent;
+    }
+    if (last == "addVariable") {
+        return Callee::AddVariable;
+    }
+    return last == "createSWF" ? Callee::CreateSwf : Callee::Other;
+}
+
+bool mayNameMovieAt(std::span<const ScriptFrame> frames, const ChainPlace& place) {
+    const ScriptFrame* frame = frameAt(frames, place.frame);
+    if (frame == nullptr) {
+        return false;
+    }
+    if (frame->bracket == '(') {
+        return frame->callee == Callee::EmbedSwf || frame->callee == Callee::NewSwfObject ||
+               frame->callee == Callee::AcFlRunContent;
+    }
+    return frame->bracket == '{' && place.kind == ChainPlace::Kind::Key && place.name == "data";
+}
+
+CallForm formAt(std::span<const ScriptFrame> frames, const ChainPlace& place) {
+    using Form = CallForm::Kind;
+    const ScriptFrame* frame = frameAt(frames, place.frame);
+    const ScriptFrame* call = nullptr;
+    for (size_t k = std::min(place.frame + 1, frames.size()); k > 0; --k) {
+        if (frames[k - 1].bracket == '(' && !frames[k - 1].calleeName.empty()) {
+            call = &frames[k - 1];
+            break;
+        }
+    }
+    if (frame != nullptr && frame == call && place.kind == ChainPlace::Kind::Argument) {
+        const bool keyed = place.argument % 2 == 1 && frame->lastLiteralArgument + 1 == place.argument;
+        if (frame->callee == Callee::AcFlRunContent && keyed &&
+            (equalsIgnoringCase(frame->lastLiteral, "movie") ||
+             equalsIgnoringCase(frame->lastLiteral, "src"))) {
+            return {.kind = Form::Keyed,
+                    .name = frame->calleeName,
+                    .key = frame->lastLiteral,
+                    .namesMovie = true,
+                    .addsSwf = true};
+        }
+        if (frame->callee == Callee::AddVariable && place.argument == 1 && frame->lastLiteralArgument == 0) {
+            return {.kind = Form::Keyed, .name = "flashvars", .key = frame->lastLiteral};
+        }
+        return {.kind = frame->isNew ? Form::NewCall : Form::Call,
+                .name = frame->calleeName,
+                .namesMovie = place.argument == 0 &&
+                              (frame->callee == Callee::EmbedSwf || frame->callee == Callee::NewSwfObject)};
+    }
+    if (place.kind == ChainPlace::Kind::Key && !place.name.empty()) {
+        const bool inCreateSwf = frame != nullptr && frame->bracket == '{' && call != nullptr &&
+                                 call->callee == Callee::CreateSwf && call->argument == 0;
+        const bool variables = frame != nullptr && equalsIgnoringCase(frame->owner, "flashvars");
+        return {.kind = Form::Keyed,
+                .name = variables ? "flashvars" : "script setting",
+                .key = place.name,
+                .namesMovie = inCreateSwf && place.name == "data"};
+    }
+    if (place.kind == ChainPlace::Kind::Variable && !place.name.empty()) {
+        return {.kind = Form::Keyed, .name = "script variable", .key = place.name};
+    }
+    if (frame != nullptr && frame->bracket != '(' && !frame->owner.empty()) {
+        return {.kind = Form::Keyed, .name = "script setting", .key = frame->owner};
+    }
+    if (call != nullptr) {
+        return {.kind = call->isNew ? Form::NewCall : Form::Call, .name = call->calleeName};
+    }
+    return {.kind = Form::Plain};
+}
+
+void describeForm(const CallForm& form, std::string& where) {
+    where.clear();
+    switch (form.kind) {
+        case CallForm::Kind::Keyed:
+            where.append(form.name).append(" \"").append(form.key).append("\"");
+            break;
+        case CallForm::Kind::NewCall:
+            where.append("new ").append(form.name).append(" call");
+            break;
+        case CallForm::Kind::Call:
+            where.append(form.name).append(" call");
+            break;
+        case CallForm::Kind::Plain:
+            where = "script string";
+            break;
+    }
+}
+
+}  // namespace corvelle
