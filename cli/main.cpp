@@ -7,6 +7,7 @@
 #include "cli/CacheCommand.h"
 #include "cli/Command.h"
 #include "cli/CopyCommand.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ScanCommand.h"
 #include "corvelle/Version.h"
 
@@ -16,6 +17,7 @@ namespace {
 constexpr Option SCAN_OPTIONS[] = {NULL_OPTION, DEEP_OPTION};
 constexpr Option SAVE_OPTIONS[] = {DEEP_OPTION};
 constexpr Option CACHE_OPTIONS[] = {NULL_OPTION, URLS_OPTION, VERBOSE_OPTION};
+constexpr Option HISTORY_OPTIONS[] = {NULL_OPTION};
 
 const Command COMMANDS[] = {
     {"scan", "ADDRESS", "list the movies the web page at ADDRESS refers to, one URL per line", runScan, 1, 1,
@@ -29,6 +31,10 @@ const Command COMMANDS[] = {
     {"copy", "SOURCE DEST",
      "copy a cached movie (a .swf file or a listed cache entry) to DEST, or into DEST when it is a folder",
      runCopy, 2, 2},
+    {"history", "",
+     "list the addresses the Web flash page offers: the registry file's, then those typed in Firefox and "
+     "Chromium, newest first: address, when typed, where read",
+     runHistory, 0, 0, HISTORY_OPTIONS},
 };
 
 constexpr const char* DETAILS =
@@ -41,6 +47,12 @@ constexpr const char* DETAILS =
     "--deep reads the page's scripts and attribute values too (swfobject, SWFObject, AC_FL_RunContent,\n"
     "player set-ups, flash variables, <base href>): the movies found there and not by the tags come\n"
     "after the others, each once. The page's code is never run.\n"
+    "\n"
+    "history reads the browsers' history databases (Firefox's places.sqlite, the History of Chromium and\n"
+    "Chrome) from private copies that are removed at once; nothing of them is kept. To list the registry\n"
+    "file's addresses alone, as the program then does too, set in ~/.config/corvelle/settings.ini:\n"
+    "  [History]\n"
+    "  ReadBrowsers=false\n"
     "\n"
     "Exit status: 0 when all went well; 1 when some movie could not be saved or copied, or the list\n"
     "could not be written; 2 when the page or the cache folder could not be reached; 64 when the command\n"
