@@ -19,7 +19,7 @@ namespace corvelle {
 class TypedVisitWalk {
 public:
     // How many of the newest visits the first walk looks at.
-    static constexpr int64_t NEWEST_VISITS = 50000;
+    static constexpr int64_t NEWEST_VISITS = 5000;
 
     // newest: the newest visits, newest first, LIMIT ?1: a page's id, the visit's time, and whether the
     // visit was typed. older: the typed visits up to time ?1 (inclusive), one row per page with the time of

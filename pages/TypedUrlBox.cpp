@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "controls/ComboBox.h"
 #include "history/AddressList.h"
 #include "history/TypedAddressReader.h"
@@ -10,6 +13,9 @@
 
 namespace corvelle {
 namespace {
+
+// How much the reading thread gives way to the window's thread and the rest of the desktop.
+constexpr int READER_NICENESS = 10;
 
 QString boxText(const std::string& address) {
     return QString::fromStdU16String(ansiToWide(address));
@@ -48,6 +54,8 @@ void TypedUrlBox::readBrowsers(const UserFolders& folders) {
     }
     m_reading = true;
     m_thread = std::thread([this, databases = std::move(databases)] {
+        // Behind the window's own start-up: on Linux a thread has a niceness of its own.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), READER_NICENESS);
         HistoryReadOptions options;
         options.cancel = &m_cancel;
         auto reading = std::make_shared<HistoryReading>(readTypedAddresses(databases, options));
