@@ -1,12 +1,12 @@
 #include "history/FirefoxHistory.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
 #include "history/AddressList.h"
 #include "history/SqliteReader.h"
 #include "history/TypedVisitWalk.h"
+#include "platform/AsciiText.h"
 #include "platform/IniFile.h"
 
 namespace corvelle {
@@ -33,14 +33,6 @@ std::vector<fs::path> profileRoots(const UserFolders& folders) {
     return roots;
 }
 
-// Whether a section's name begins with prefix (in small letters), in any case.
-bool startsWith(const std::string& text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char lower, char c) {
-               return std::tolower(static_cast<unsigned char>(c)) == lower;
-           });
-}
-
 // A profile's folder from its Path and IsRelative (relative unless "0").
 fs::path profileFolder(const fs::path& root, const std::string& path, const std::string* isRelative) {
     return isRelative != nullptr && *isRelative == "0" ? fs::path(path) : root / path;
@@ -54,12 +46,12 @@ std::vector<fs::path> profilesIn(const fs::path& root, const IniFile& ini) {
     std::vector<fs::path> others;
     for (const IniFile::Section& section : ini.sections()) {
         const std::string* path = ini.find(section.name, "Path");
-        if (startsWith(section.name, "install")) {
+        if (startsWithIgnoringCase(section.name, "install")) {
             if (const std::string* chosen = ini.find(section.name, "Default")) {
                 installDefaults.push_back(fs::path(*chosen).is_absolute() ? fs::path(*chosen)
                                                                           : root / *chosen);
             }
-        } else if (startsWith(section.name, "profile") && path != nullptr && !path->empty()) {
+        } else if (startsWithIgnoringCase(section.name, "profile") && path != nullptr && !path->empty()) {
             const std::string* isDefault = ini.find(section.name, "Default");
             const fs::path folder = profileFolder(root, *path, ini.find(section.name, "IsRelative"));
             (isDefault != nullptr && *isDefault == "1" ? marked : others).push_back(folder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 
 namespace corvelle {
@@ -33,6 +34,13 @@ inline bool startsWithIgnoringCase(std::string_view text, std::string_view lower
 
 inline bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
     return text.size() == lower.size() && startsWithIgnoringCase(text, lower);
+}
+
+// Whether two texts differ at most in the case of their ASCII letters (names in an INI file, say).
+inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace corvelle

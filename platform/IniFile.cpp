@@ -7,6 +7,7 @@
 
 #include <ini.h>
 
+#include "platform/AsciiText.h"
 #include "platform/FileError.h"
 
 namespace corvelle {
@@ -22,22 +23,6 @@ void useIniRules(size_t textSize) {
     ini_allow_inline_comments = false;
     ini_allow_no_value = false;
     ini_stop_on_first_error = false;
-}
-
-char lowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -100,7 +85,7 @@ Result<std::optional<std::string>> IniFile::readText(const std::filesystem::path
 
 IniFile::Section* IniFile::findSection(std::string_view name) {
     for (Section& section : m_sections) {
-        if (sameName(section.name, name)) {
+        if (sameIgnoringCase(section.name, name)) {
             return &section;
         }
     }
@@ -110,11 +95,11 @@ IniFile::Section* IniFile::findSection(std::string_view name) {
 const std::string* IniFile::find(std::string_view section, std::string_view key) const {
     // Sections of the same name later in the file add keys to the first, as inih hands them over.
     for (const Section& candidate : m_sections) {
-        if (!sameName(candidate.name, section)) {
+        if (!sameIgnoringCase(candidate.name, section)) {
             continue;
         }
         for (const auto& [name, value] : candidate.keys) {
-            if (sameName(name, key)) {
+            if (sameIgnoringCase(name, key)) {
                 return &value;
             }
         }
@@ -124,11 +109,11 @@ const std::string* IniFile::find(std::string_view section, std::string_view key)
 
 void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
     for (Section& candidate : m_sections) {
-        if (!sameName(candidate.name, section)) {
+        if (!sameIgnoringCase(candidate.name, section)) {
             continue;
         }
         for (auto& [name, old] : candidate.keys) {
-            if (sameName(name, key)) {
+            if (sameIgnoringCase(name, key)) {
                 old = value;
                 return;
             }

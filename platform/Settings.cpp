@@ -1,10 +1,10 @@
 #include "platform/Settings.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
 
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileError.h"
 #include "platform/Note.h"
@@ -21,10 +21,7 @@ constexpr std::array<std::string_view, 4> FALSE_WORDS = {"false", "no", "off", "
 
 bool isOneOf(std::string_view value, const std::array<std::string_view, 4>& words) {
     for (const std::string_view word : words) {
-        if (value.size() == word.size() &&
-            std::equal(value.begin(), value.end(), word.begin(), [](char a, char b) {
-                return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-            })) {
+        if (equalsIgnoringCase(value, word)) {
             return true;
         }
     }

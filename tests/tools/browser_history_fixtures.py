@@ -25,12 +25,12 @@ import http.server
 import os
 import pathlib
 import shutil
-import signal
 import sqlite3
 import subprocess
 import tempfile
 import threading
-import time
+
+from headless_browsers import install, run_browser
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
@@ -115,34 +115,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
-
-
-def install():
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends", "chromium", "firefox-esr"],
-                   check=True, env=env)
-
-
-def run_browser(command, server, env=None):
-    server.done.clear()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
-                               start_new_session=True)
-    if not server.done.wait(120):
-        os.killpg(process.pid, signal.SIGKILL)
-        raise RuntimeError("%s never loaded the page" % command[0])
-    # Let the browser write its history, then end it as a logout would if the page could not.
-    time.sleep(4)
-    try:
-        process.wait(10)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGTERM)
-        try:
-            process.wait(30)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
 
 
 def chromium_history(work, url, server):
