@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,8 @@ constexpr std::string_view COPY_NAME = "history.sqlite";
 // The database first: a log or journal that appears after it was copied is caught by the second look.
 constexpr std::array<std::string_view, 3> SUFFIXES = {"", "-wal", "-journal"};
 constexpr int COPY_ATTEMPTS = 3;
-constexpr size_t COPY_CHUNK = 8 << 20;
+// The copy looks at its cancel flag between chunks, so closing the window waits for one chunk at most.
+constexpr size_t COPY_CHUNK = 1 << 20;
 
 struct Cancelled {};
 
@@ -89,37 +91,24 @@ int openForReading(const fs::path& file) {
     return fd;
 }
 
+// The kernel copies: copy_file_range within a file system (where it may share the blocks), sendfile
+// across file systems (the private folder is often a tmpfs).
 void copyBytes(int from, int to, const fs::path& source, const std::atomic<bool>* cancel) {
-    bool kernelCopies = true;
-    std::string buffer;
+    bool sameFileSystem = true;
     for (;;) {
         if (cancel != nullptr && cancel->load()) {
             throw Cancelled{};
         }
-        ssize_t copied = -1;
-        if (kernelCopies) {
-            copied = ::copy_file_range(from, nullptr, to, nullptr, COPY_CHUNK, 0);
-            if (copied < 0 && errno != EINTR) {
-                // Another file system, or a kernel that cannot: copied through our own buffer instead.
-                kernelCopies = false;
-                continue;
-            }
-        } else {
-            buffer.resize(1 << 20);
-            copied = ::read(from, buffer.data(), buffer.size());
-            for (ssize_t written = 0; copied > 0 && written < copied;) {
-                const ssize_t n = ::write(to, buffer.data() + written, static_cast<size_t>(copied - written));
-                if (n < 0 && errno != EINTR) {
-                    throw FileError(source, "cannot copy the file: " + errnoText(errno));
-                }
-                written += n > 0 ? n : 0;
-            }
-        }
+        const ssize_t copied = sameFileSystem ? ::copy_file_range(from, nullptr, to, nullptr, COPY_CHUNK, 0)
+                                              : ::sendfile(to, from, nullptr, COPY_CHUNK);
         if (copied == 0) {
             return;
         }
-        if (copied < 0 && errno != EINTR) {
-            throw FileError(source, "cannot read the file: " + errnoText(errno));
+        if (copied < 0 && sameFileSystem &&
+            (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS)) {
+            sameFileSystem = false;
+        } else if (copied < 0 && errno != EINTR) {
+            throw FileError(source, "cannot copy the file: " + errnoText(errno));
         }
     }
 }

@@ -68,9 +68,6 @@ void SqliteConnection::open(const std::filesystem::path& file, int flags) {
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_progress_handler(m_db, STEPS_BETWEEN_CHECKS, stopWhenDue, this);
-    // The copy is ours alone, so nobody cuts it short under the mapping; reading through the mapping spares
-    // SQLite copying every page it looks at.
-    sqlite3_exec(m_db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
 }
 
 void SqliteConnection::close() {

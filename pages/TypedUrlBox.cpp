@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <sys/resource.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "controls/ComboBox.h"
@@ -14,8 +14,12 @@
 namespace corvelle {
 namespace {
 
-// How much the reading thread gives way to the window's thread and the rest of the desktop.
-constexpr int READER_NICENESS = 10;
+// The reading runs only on a processor that has nothing else to do, so that it never slows the window's
+// start-up, nor anything else of the desktop's.
+void runWhenIdle() {
+    sched_param none{};
+    ::sched_setscheduler(::gettid(), SCHED_IDLE, &none);
+}
 
 QString boxText(const std::string& address) {
     return QString::fromStdU16String(ansiToWide(address));
@@ -54,8 +58,7 @@ void TypedUrlBox::readBrowsers(const UserFolders& folders) {
     }
     m_reading = true;
     m_thread = std::thread([this, databases = std::move(databases)] {
-        // Behind the window's own start-up: on Linux a thread has a niceness of its own.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), READER_NICENESS);
+        runWhenIdle();
         HistoryReadOptions options;
         options.cancel = &m_cancel;
         auto reading = std::make_shared<HistoryReading>(readTypedAddresses(databases, options));
