@@ -55,33 +55,6 @@ void exec(sqlite3* db, const std::string& sql) {
     check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db, sql.c_str());
 }
 
-// The CREATE statements of a fixture, and the rows of its meta table (Chromium's versions).
-std::vector<std::string> schemaOf(const fs::path& fixture) {
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(fixture.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open fixture");
-    std::vector<std::string> statements;
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "SELECT sql FROM sqlite_master WHERE sql NOT NULL AND name NOT LIKE 'sqlite_%'",
-                             -1, &statement, nullptr),
-          db, "schema");
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        statements.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    }
-    sqlite3_finalize(statement);
-    if (sqlite3_prepare_v2(db, "SELECT key, value FROM meta", -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            statements.push_back(
-                "INSERT OR REPLACE INTO meta (key, value) VALUES ('" +
-                std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + "', '" +
-                std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))) + "')");
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return statements;
-}
-
 struct Generated {
     std::string label;
     const BrowserHistory* family;
@@ -93,13 +66,16 @@ struct Generated {
 void fill(const fs::path& file, bool firefox, int typedEvery) {
     const fs::path fixture = fs::path(CORVELLE_SOURCE_DIR) / "tests/data/browser-history" /
                              (firefox ? "firefox/fresh/places.sqlite" : "chromium/fresh/History");
+    // The browser's own database, emptied, in the browser's own page size.
+    fs::copy_file(fixture, file);
     sqlite3* db = nullptr;
     check(sqlite3_open(file.c_str(), &db), db, "create");
+    exec(db, "PRAGMA journal_mode = DELETE");
     exec(db, firefox ? "PRAGMA page_size = 32768" : "PRAGMA page_size = 4096");
+    exec(db, firefox ? "DELETE FROM moz_historyvisits; DELETE FROM moz_places; DELETE FROM moz_origins"
+                     : "DELETE FROM visits; DELETE FROM urls");
+    exec(db, "VACUUM");
     exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
-    for (const std::string& statement : schemaOf(fixture)) {
-        exec(db, statement);
-    }
     exec(db, "BEGIN");
     sqlite3_stmt* page = nullptr;
     sqlite3_stmt* visit = nullptr;
