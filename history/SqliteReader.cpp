@@ -34,18 +34,24 @@ std::string SqliteError::reason() const {
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, std::chrono::milliseconds budget,
                                    const std::atomic<bool>* cancel)
     : m_deadline(std::chrono::steady_clock::now() + budget), m_cancel(cancel) {
-    open(file, SQLITE_OPEN_READONLY);
+    // The destructor does not run for a constructor that throws.
     try {
-        userVersion();
-    } catch (const SqliteError& error) {
-        // The browser was in the middle of a transaction when the copy was taken; SQLite puts the copy
-        // back as the last finished transaction left it, which takes writing to the copy.
-        if (error.code() != SQLITE_READONLY_ROLLBACK) {
-            throw;
+        open(file, SQLITE_OPEN_READONLY);
+        try {
+            userVersion();
+        } catch (const SqliteError& error) {
+            // The browser was in the middle of a transaction when the copy was taken; SQLite puts the copy
+            // back as the last finished transaction left it, which takes writing to the copy.
+            if (error.code() != SQLITE_READONLY_ROLLBACK) {
+                throw;
+            }
+            close();
+            open(file, SQLITE_OPEN_READWRITE);
+            userVersion();
         }
+    } catch (...) {
         close();
-        open(file, SQLITE_OPEN_READWRITE);
-        userVersion();
+        throw;
     }
 }
 
