@@ -172,24 +172,15 @@ int runChild(int argc, char** argv, const Options& options) {
         host.SetThemeFile(QStringLiteral("/nonexistent/theme.ini"));
     }
 
-    // The page reads the history from its initialisation on, before the first frame.
-    long long historyRead = 0;
+    // The page starts reading the history while it is made, before the first frame; the reading is looked
+    // at from the first frame on, so that the looking does not delay that frame.
     const std::function<void(std::function<void()>)> whenHistoryRead = [&](std::function<void()> then) {
         if (!realWebPage.isReadingBrowserHistory()) {
             then();
             return;
         }
-        QTimer::singleShot(1, &host, [&, then] { whenHistoryRead(then); });
+        QTimer::singleShot(2, &host, [&, then] { whenHistoryRead(then); });
     };
-    if (options.realWebPage) {
-        QTimer::singleShot(0, &host, [&] {
-            whenHistoryRead([&] {
-                historyRead = monotonicNanoseconds();
-                std::printf("history %lld\n", historyRead);
-                std::fflush(stdout);
-            });
-        });
-    }
 
     PaintWatch* watch = nullptr;
     const auto selectSecondPage = [&host] {
@@ -228,6 +219,12 @@ int runChild(int argc, char** argv, const Options& options) {
     watch = new PaintWatch(&host, [&] {
         std::printf("frame %lld %d\n", monotonicNanoseconds(), host.frameSkin().IsHooked() ? 1 : 0);
         std::fflush(stdout);
+        if (options.realWebPage) {
+            whenHistoryRead([] {
+                std::printf("history %lld\n", monotonicNanoseconds());
+                std::fflush(stdout);
+            });
+        }
         whenStartPageShown(web.GetDlgItem<QWebEngineView>(IDC_PREVIEW), startPageShown);
     });
     host.DoModal();
