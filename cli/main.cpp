@@ -9,6 +9,7 @@
 #include "cli/CompleteSave.h"
 #include "cli/CopyCommand.h"
 #include "cli/DepsCommand.h"
+#include "cli/HistoryCommand.h"
 #include "cli/ScanCommand.h"
 #include "corvelle/Version.h"
 
@@ -19,6 +20,7 @@ constexpr Option SCAN_OPTIONS[] = {NULL_OPTION, DEEP_OPTION};
 constexpr Option SAVE_OPTIONS[] = {DEEP_OPTION, COMPLETE_OPTION};
 constexpr Option DEPS_OPTIONS[] = {NULL_OPTION, BASE_OPTION};
 constexpr Option CACHE_OPTIONS[] = {NULL_OPTION, URLS_OPTION, VERBOSE_OPTION};
+constexpr Option HISTORY_OPTIONS[] = {NULL_OPTION};
 
 const Command COMMANDS[] = {
     {"scan", "ADDRESS", "list the movies the web page at ADDRESS refers to, one URL per line", runScan, 1, 1,
@@ -37,6 +39,10 @@ const Command COMMANDS[] = {
     {"copy", "SOURCE DEST",
      "copy a cached movie (a .swf file or a listed cache entry) to DEST, or into DEST when it is a folder",
      runCopy, 2, 2},
+    {"history", "",
+     "list the addresses the Web flash page offers: the registry file's, then those typed in Firefox and "
+     "Chromium, newest first: address, when typed, where read",
+     runHistory, 0, 0, HISTORY_OPTIONS},
 };
 
 constexpr const char* DETAILS =
@@ -49,6 +55,12 @@ constexpr const char* DETAILS =
     "--deep reads the page's scripts and attribute values too (swfobject, SWFObject, AC_FL_RunContent,\n"
     "player set-ups, flash variables, <base href>): the movies found there and not by the tags come\n"
     "after the others, each once. The page's code is never run.\n"
+    "\n"
+    "history reads the browsers' history databases (Firefox's places.sqlite, the History of Chromium and\n"
+    "Chrome) from private copies that are removed at once; nothing of them is kept. To list the registry\n"
+    "file's addresses alone, as the program then does too, set in ~/.config/corvelle/settings.ini:\n"
+    "  [History]\n"
+    "  ReadBrowsers=false\n"
     "\n"
     "deps reads the movie (and every movie it loads, to any depth, each once) for the files it names:\n"
     "other movies, XML, text, sounds, images, video, shared libraries. A record holds the file's URL (its\n"

@@ -1,8 +1,6 @@
 #include "pages/WebFlashDlg.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -18,11 +16,14 @@
 #include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
 #include "flash/SafeFileName.h"
+#include "history/HistorySetting.h"
+#include "history/RegistryTypedUrls.h"
 #include "pages/MovieDownloads.h"
 #include "pages/PageCommon.h"
+#include "pages/TypedUrlBox.h"
 #include "pages/UiThreadCall.h"
 #include "platform/Address.h"
-#include "platform/Registry.h"
+#include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/WebAddress.h"
 #include "res/ResourceIds.h"
@@ -30,7 +31,6 @@
 namespace corvelle {
 namespace {
 
-constexpr size_t TYPED_URL_BUFFER_SIZE = 1024;
 // Row edits of a scan job handed to the list in one step; a bigger page takes several, so the window
 // keeps answering between them.
 constexpr size_t ROW_EDITS_PER_STEP = 2048;
@@ -131,24 +131,15 @@ bool CWebFlashDlg::OnInitDialog() {
 }
 
 void CWebFlashDlg::LoadTypedUrls() {
-    RegistryKey key;
-    if (key.open(TYPED_URLS_KEY) != RegistryStatus::Success) {
-        return;
+    m_typedUrls = std::make_unique<TypedUrlBox>(*m_combo);
+    m_typedUrls->showRegistryUrls(registryTypedUrls());
+    if (m_browserHistoryAllowed && readBrowsersWanted(Settings())) {
+        m_typedUrls->readBrowsers(UserFolders::current());
     }
-    for (int number = 1; number <= TYPED_URL_LIMIT; ++number) {
-        std::array<char, TYPED_URL_BUFFER_SIZE> buffer;
-        buffer[0] = '\0';
-        auto size = static_cast<uint32_t>(buffer.size());
-        if (key.queryValueAnsi("url" + std::to_string(number), nullptr, buffer.data(), &size) !=
-            RegistryStatus::Success) {
-            break;
-        }
-        const std::string_view text(buffer.data(),
-                                    strnlen(buffer.data(), std::min<size_t>(size, buffer.size())));
-        m_combo->InsertString(number - 1, QString::fromStdU16String(ansiToWide(text)));
-    }
-    m_combo->SetCurSel(0);
-    key.close();
+}
+
+bool CWebFlashDlg::isReadingBrowserHistory() const {
+    return m_typedUrls && m_typedUrls->isReading();
 }
 
 void CWebFlashDlg::OnOK() {
@@ -166,6 +157,7 @@ void CWebFlashDlg::endWork() {
     m_closing = true;
     m_saveCancel = true;
     stopScan();
+    m_typedUrls.reset();
 }
 
 // ---- Scanning -------------------------------------------------------------------------------------------

@@ -21,11 +21,8 @@ namespace corvelle {
 
 class CComboBox;
 class CListCtrl;
+class TypedUrlBox;
 class UiThreadCall;
-
-// Registry key of the addresses the user typed into the browser, and how many of them the page reads.
-inline constexpr std::u16string_view TYPED_URLS_KEY = u"Software\\Microsoft\\Internet Explorer\\TypedURLs";
-inline constexpr int TYPED_URL_LIMIT = 24;
 
 // The "Web flash" page: the user types an address and presses "Go"; a scan job on a thread of its own
 // fetches the page and lists the movies it refers to, the last movie of the found set as the top row.
@@ -52,6 +49,12 @@ public:
 
     // True while a scan job runs.
     bool isScanning() const { return m_scanRunning.load(); }
+
+    // Whether the address box may list what the user typed in the browsers, as the settings say ([History]
+    // ReadBrowsers); false keeps it to the registry file's addresses. Before the page's window is made.
+    void SetBrowserHistoryAllowed(bool allowed) { m_browserHistoryAllowed = allowed; }
+    // True while the browsers' typed addresses are being read for the address box.
+    bool isReadingBrowserHistory() const;
 
     // The host ends: a running scan is cancelled and waited for, and a save under way is cancelled.
     void OnOK() override;
@@ -106,6 +109,8 @@ private:
     bool m_saving = false;
     std::atomic<bool> m_saveCancel{false};
     bool m_closing = false;
+    bool m_browserHistoryAllowed = true;
+    std::unique_ptr<TypedUrlBox> m_typedUrls;
 };
 
 }  // namespace corvelle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,12 @@ constexpr bool equalsIgnoringCase(std::string_view text, std::string_view lower)
 }
 constexpr bool equalsIgnoringCase(std::u16string_view text, std::u16string_view lower) {
     return text.size() == lower.size() && startsWithIgnoringCase(text, lower);
+}
+
+// Whether two texts differ at most in the case of their ASCII letters (names in an INI file, say).
+inline bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 }  // namespace corvelle

@@ -1,19 +1,18 @@
 #include "platform/Registry.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileError.h"
 #include "platform/RegistryFile.h"
 #include "platform/Text.h"
+#include "platform/UserFolders.h"
 
 namespace corvelle {
 namespace {
@@ -22,24 +21,6 @@ namespace fs = std::filesystem;
 
 // Far beyond any real registry export; a bigger file is taken for a mistake rather than read whole.
 constexpr off_t MAX_REGISTRY_FILE_SIZE = 64 << 20;
-
-// An XDG base folder: the variable when it holds an absolute path, as the XDG rules ask, else the fallback
-// below the home folder.
-std::optional<fs::path> xdgFolder(const char* variable, const char* fallbackBelowHome) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] == '/') {
-        return fs::path(value);
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        const passwd* entry = ::getpwuid(::getuid());
-        home = entry != nullptr ? entry->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] == '\0') {
-        return std::nullopt;
-    }
-    return fs::path(home) / fallbackBelowHome;
-}
 
 RegistryHive defaultHive() {
     RegistryHive hive;
@@ -139,8 +120,8 @@ bool isText(RegistryType type) {
 }  // namespace
 
 fs::path registryFilePath() {
-    const auto config = xdgFolder("XDG_CONFIG_HOME", ".config");
-    return config ? *config / "corvelle" / "registry.reg" : fs::path();
+    const fs::path folder = configFolder();
+    return folder.empty() ? fs::path() : folder / "registry.reg";
 }
 
 RegistryStatus RegistryKey::open(std::u16string_view path) {

@@ -74,6 +74,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.themeFile = arguments[++index];
             continue;
         }
+        if (argument == "--no-browser-history") {
+            line.browserHistory = false;
+            continue;
+        }
         if (argument.starts_with("--theme=")) {
             line.themeFile = argument.substr(8);
             if (line.themeFile.empty()) {
@@ -107,6 +111,10 @@ std::string CommandLineHelp() {
            "  --theme FILE   draw the window from the theme file FILE (a theme.ini) instead of\n"
            "                 skin/normalstyle/theme.ini, looked for beside the program, in its data\n"
            "                 folder (../share/corvelle) and in the working directory\n"
+           "  --no-browser-history\n"
+           "                 offer only the registry file's addresses in the address box, not those\n"
+           "                 typed in Firefox and Chromium (for this run; [History] ReadBrowsers=false\n"
+           "                 in ~/.config/corvelle/settings.ini for good)\n"
            "  -h, --help     show this help and end\n"
            "  --version      show the version and end\n"
            "\n"

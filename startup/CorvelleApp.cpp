@@ -14,6 +14,7 @@ bool CCorvelleApp::InitInstance() {
     CPageHostDlg host;
     CWebFlashDlg webFlash;
     CLocalFlashDlg localFlash;
+    webFlash.SetBrowserHistoryAllowed(m_browserHistory);
 
     host.RegisterPage(webFlash, QStringLiteral("Web flash"));
     host.RegisterPage(localFlash, QStringLiteral("Local flash"));

@@ -9,8 +9,10 @@ namespace corvelle {
 // The program: the page host with the Web flash and Local flash pages, run once as a modal window.
 class CCorvelleApp {
 public:
-    // themeFile: the theme to draw the window from (corvelle --theme), or empty for the program's own.
-    explicit CCorvelleApp(QString themeFile = QString()) : m_themeFile(std::move(themeFile)) {}
+    // themeFile: the theme to draw the window from (corvelle --theme), or empty for the program's own;
+    // browserHistory false: the address box lists no address typed in the browsers (--no-browser-history).
+    explicit CCorvelleApp(QString themeFile = QString(), bool browserHistory = true)
+        : m_themeFile(std::move(themeFile)), m_browserHistory(browserHistory) {}
 
     // Runs the whole program; returns when the main window has closed. Returns false, as there is no
     // further message loop to run. A request to end the program (SIGTERM, SIGHUP, SIGINT) closes the
@@ -22,6 +24,7 @@ public:
 
 private:
     QString m_themeFile;
+    bool m_browserHistory;
     int m_exitStatus = 0;
 };
 

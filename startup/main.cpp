@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(corvelle::CORVELLE_VERSION));
     QApplication::setWindowIcon(corvelle::programIcon());
 
-    corvelle::CCorvelleApp app(QFile::decodeName(QByteArray::fromStdString(line.themeFile)));
+    corvelle::CCorvelleApp app(QFile::decodeName(QByteArray::fromStdString(line.themeFile)),
+                               line.browserHistory);
     app.InitInstance();
     return app.ExitStatus();
 }

@@ -10,6 +10,9 @@
 //   app_startup_bench --show 10 --page 1             ...on the second page
 //   app_startup_bench --show 10 --rows 20000         ...with that many rows in both lists
 //   app_startup_bench --no-skin --show 10            ...without a theme
+//   HOME=FOLDER app_startup_bench 10 --history       the start with the real Web flash page, in turns
+//                                                    reading the browser profiles below FOLDER for its
+//                                                    address box and not (--no-browser-history)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,7 @@
 #include "app/PreviewCtrl.h"
 #include "app/WebEngineStart.h"
 #include "controls/ListCtrl.h"
+#include "pages/WebFlashDlg.h"
 #include "res/ResourceIds.h"
 
 extern char** environ;
@@ -127,6 +132,8 @@ struct Options {
     QString movie;
     int page = 0;
     int rows = 0;
+    bool realWebPage = false;
+    bool browserHistory = true;
 };
 
 // Calls back once the view shows the start page.
@@ -145,12 +152,16 @@ void whenStartPageShown(QWebEngineView* view, const std::function<void()>& shown
                                    });
 }
 
-// The measured process: prints "frame <ns>", "page <ns>", then "switch <ns> <blank frames>" on stdout.
+// The measured process: prints "frame <ns>", "page <ns>", then "switch <ns> <blank frames>" on stdout; with
+// the real Web flash page also "history <ns>" once the browsers' addresses are in its box.
 int runChild(int argc, char** argv, const Options& options) {
     prepareWebEngine();
     QApplication app(argc, argv);
     CPageHostDlg host;
-    PreviewPage web(IDD_WEB_FLASH, options.rows);
+    PreviewPage previewPage(IDD_WEB_FLASH, options.rows);
+    CWebFlashDlg realWebPage;
+    realWebPage.SetBrowserHistoryAllowed(options.browserHistory);
+    CPageDlg& web = options.realWebPage ? static_cast<CPageDlg&>(realWebPage) : previewPage;
     PreviewPage local(IDD_LOCAL_FLASH, options.rows);
     host.RegisterPage(web, QStringLiteral("Web flash"));
     host.RegisterPage(local, QStringLiteral("Local flash"));
@@ -160,6 +171,16 @@ int runChild(int argc, char** argv, const Options& options) {
     if (!options.skin) {
         host.SetThemeFile(QStringLiteral("/nonexistent/theme.ini"));
     }
+
+    // The page starts reading the history while it is made, before the first frame; the reading is looked
+    // at from the first frame on, so that the looking does not delay that frame.
+    const std::function<void(std::function<void()>)> whenHistoryRead = [&](std::function<void()> then) {
+        if (!realWebPage.isReadingBrowserHistory()) {
+            then();
+            return;
+        }
+        QTimer::singleShot(2, &host, [&, then] { whenHistoryRead(then); });
+    };
 
     PaintWatch* watch = nullptr;
     const auto selectSecondPage = [&host] {
@@ -176,7 +197,7 @@ int runChild(int argc, char** argv, const Options& options) {
         QTimer::singleShot(500, &host, [&, pageWatch, start] {
             std::printf("switch %lld %d\n", pageWatch->first - start, blankFrames);
             std::fflush(stdout);
-            host.EndDialog(IDOK);
+            whenHistoryRead([&host] { host.EndDialog(IDOK); });
         });
     };
     const auto startPageShown = [&] {
@@ -187,7 +208,7 @@ int runChild(int argc, char** argv, const Options& options) {
             return;
         }
         if (!options.movie.isEmpty()) {
-            web.preview.Navigate(options.movie);
+            previewPage.preview.Navigate(options.movie);
         }
         if (options.page == 1) {
             selectSecondPage();
@@ -198,7 +219,13 @@ int runChild(int argc, char** argv, const Options& options) {
     watch = new PaintWatch(&host, [&] {
         std::printf("frame %lld %d\n", monotonicNanoseconds(), host.frameSkin().IsHooked() ? 1 : 0);
         std::fflush(stdout);
-        whenStartPageShown(web.preview.GetWindow(), startPageShown);
+        if (options.realWebPage) {
+            whenHistoryRead([] {
+                std::printf("history %lld\n", monotonicNanoseconds());
+                std::fflush(stdout);
+            });
+        }
+        whenStartPageShown(web.GetDlgItem<QWebEngineView>(IDC_PREVIEW), startPageShown);
     });
     host.DoModal();
     return 0;
@@ -209,10 +236,13 @@ struct Run {
     double frameMs = 0;
     double pageMs = 0;
     double switchMs = 0;
+    double historyMs = 0;
     int blankFrames = 0;
 };
 
-bool runOnce(const char* program, bool skin, Run& run) {
+// Runs the measured process with the theme or without, and with the real Web flash page reading the
+// browsers' history, or not, when realWebPage.
+bool runOnce(const char* program, bool skin, std::optional<bool> realWebPage, Run& run) {
     int channel[2];
     if (pipe(channel) != 0) {
         return false;
@@ -224,12 +254,25 @@ bool runOnce(const char* program, bool skin, Run& run) {
     if (!qEnvironmentVariableIsSet("CORVELLE_BENCH_VERBOSE")) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    char child[] = "--child";
-    char noSkin[] = "--no-skin";
-    char* arguments[] = {const_cast<char*>(program), skin ? child : noSkin, skin ? nullptr : child, nullptr};
+    std::vector<std::string> words = {program};
+    if (!skin) {
+        words.emplace_back("--no-skin");
+    }
+    if (realWebPage) {
+        words.emplace_back("--web-page");
+        if (!*realWebPage) {
+            words.emplace_back("--no-browser-history");
+        }
+    }
+    words.emplace_back("--child");
+    std::vector<char*> arguments;
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
     pid_t pid = 0;
     const long long start = monotonicNanoseconds();
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, arguments, environ);
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, arguments.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(channel[1]);
     if (spawned != 0) {
@@ -247,6 +290,7 @@ bool runOnce(const char* program, bool skin, Run& run) {
     long long frame = 0;
     long long page = 0;
     long long switched = 0;
+    long long history = 0;
     for (const char* line = output.c_str(); *line != '\0';) {
         int skinned = 0;
         if (std::sscanf(line, "frame %lld %d", &frame, &skinned) == 2) {
@@ -254,12 +298,14 @@ bool runOnce(const char* program, bool skin, Run& run) {
         }
         std::sscanf(line, "page %lld", &page);
         std::sscanf(line, "switch %lld %d", &switched, &run.blankFrames);
+        std::sscanf(line, "history %lld", &history);
         const char* next = std::strchr(line, '\n');
         line = next != nullptr ? next + 1 : line + std::strlen(line);
     }
     run.frameMs = static_cast<double>(frame - start) / 1e6;
     run.pageMs = static_cast<double>(page - start) / 1e6;
     run.switchMs = static_cast<double>(switched) / 1e6;
+    run.historyMs = history != 0 ? static_cast<double>(history - start) / 1e6 : 0;
     return frame != 0 && page != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -283,7 +329,7 @@ int runParent(const char* program, int runs) {
     for (int run = 0; run < 2 * runs; ++run) {
         const bool skin = run % 2 == 0;
         Run result;
-        if (!runOnce(program, skin, result) || result.skinned != skin) {
+        if (!runOnce(program, skin, std::nullopt, result) || result.skinned != skin) {
             std::fprintf(stderr, "run %d failed%s\n", run + 1,
                          result.skinned != skin ? ": the skin was not as asked (is the theme built?)" : "");
             return 1;
@@ -306,6 +352,35 @@ int runParent(const char* program, int runs) {
     return 0;
 }
 
+// The real Web flash page, in turns reading the browser profiles of $HOME for its address box and not.
+int runParentHistory(const char* program, int runs) {
+    Figures reading;
+    Figures notReading;
+    std::vector<double> filled;
+    for (int run = 0; run < 2 * runs; ++run) {
+        const bool history = run % 2 == 0;
+        Run result;
+        if (!runOnce(program, true, history, result)) {
+            std::fprintf(stderr, "run %d failed\n", run + 1);
+            return 1;
+        }
+        Figures& figures = history ? reading : notReading;
+        figures.frames.push_back(result.frameMs);
+        figures.pages.push_back(result.pageMs);
+        if (history) {
+            filled.push_back(result.historyMs);
+        }
+    }
+    std::printf("%d runs of each, the real Web flash page, browser profiles below %s\n", runs,
+                qgetenv("HOME").constData());
+    printFigure("start to the first frame, reading", reading.frames);
+    printFigure("start to the first frame, not reading", notReading.frames);
+    printFigure("start to the start page shown, reading", reading.pages);
+    printFigure("start to the start page shown, not reading", notReading.pages);
+    printFigure("start to the browsers' addresses listed", filled);
+    return 0;
+}
+
 }  // namespace
 }  // namespace corvelle
 
@@ -314,6 +389,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     corvelle::Options options;
+    bool historyTurns = false;
     for (int index = 1; index < argc; ++index) {
         const std::string argument = argv[index];
         if (argument == "--child") {
@@ -321,6 +397,15 @@ int main(int argc, char** argv) {
         }
         if (argument == "--no-skin") {
             options.skin = false;
+        }
+        if (argument == "--history") {
+            historyTurns = true;
+        }
+        if (argument == "--web-page") {
+            options.realWebPage = true;
+        }
+        if (argument == "--no-browser-history") {
+            options.browserHistory = false;
         }
         if (argument == "--show") {
             options.show = true;
@@ -343,5 +428,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     program[length] = '\0';
-    return corvelle::runParent(program, runs);
+    return historyTurns ? corvelle::runParentHistory(program, runs) : corvelle::runParent(program, runs);
 }

@@ -90,6 +90,8 @@ class WebFlashPage : public ::testing::Test {
 protected:
     void SetUp() override {
         environment.set("XDG_CONFIG_HOME", localName(home / "config"));
+        // No browser profile of the machine's user reaches the address box.
+        environment.set("HOME", localName(home / "home"));
         setDialogs(&answers);
         ASSERT_TRUE(host.RegisterPage(page, QStringLiteral("Web flash")));
         host.SetDialogTitle(QStringLiteral("Corvelle"));

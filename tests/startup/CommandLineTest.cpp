@@ -21,6 +21,7 @@ struct Case {
     Action action;
     std::string themeFile;
     std::string error;
+    bool browserHistory = true;
 };
 
 TEST(CommandLine, ParsesOurOptionsAndLeavesQtsOwn) {
@@ -39,6 +40,9 @@ TEST(CommandLine, ParsesOurOptionsAndLeavesQtsOwn) {
          Action::Run,
          "",
          ""},
+        {{"--no-browser-history"}, Action::Run, "", "", false},
+        {{"--no-browser-history", "--theme", "a.ini"}, Action::Run, "a.ini", "", false},
+        {{"--no-browser-history=1"}, Action::Error, "", "unknown option '--no-browser-history=1'"},
         {{"--theme"}, Action::Error, "", "option '--theme' needs a theme file"},
         {{"--theme", ""}, Action::Error, "", "option '--theme' needs a theme file"},
         {{"--theme="}, Action::Error, "", "option '--theme' needs a theme file"},
@@ -58,6 +62,7 @@ TEST(CommandLine, ParsesOurOptionsAndLeavesQtsOwn) {
         EXPECT_EQ(parsed.action, expected.action);
         if (expected.action == Action::Run) {
             EXPECT_EQ(parsed.themeFile, expected.themeFile);
+            EXPECT_EQ(parsed.browserHistory, expected.browserHistory);
         }
         EXPECT_EQ(parsed.error, expected.error);
     }
@@ -72,6 +77,7 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
     EXPECT_EQ(help.out, CommandLineHelp());
     EXPECT_NE(help.out.find("--theme FILE"), std::string::npos);
     EXPECT_NE(help.out.find("skin/normalstyle/theme.ini"), std::string::npos);
+    EXPECT_NE(help.out.find("--no-browser-history"), std::string::npos);
 
     const test::ProcessResult version = test::runProcess({program, "--version"}, noDisplay);
     EXPECT_EQ(version.exitCode, 0);

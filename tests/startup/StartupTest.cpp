@@ -20,6 +20,7 @@
 #include "pages/WebFlashDlg.h"
 #include "res/ResourceIds.h"
 #include "startup/CorvelleApp.h"
+#include "tests/history/BrowserHome.h"
 #include "tests/pages/WebSite.h"
 #include "tests/skin/FrameTheme.h"
 #include "tests/skin/SkinFiles.h"
@@ -56,6 +57,7 @@ protected:
         // An empty configuration and cache: no typed addresses, an empty cache folder.
         ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+        ::setenv("HOME", (home / "home").c_str(), 1);
         setDialogs(&recorded);
     }
     void TearDown() override { setDialogs(nullptr); }
@@ -63,7 +65,8 @@ protected:
     // Runs the program; while its main window is up, step runs once (it must close the window).
     // Returns how long the program took from the end of the step to its return.
     std::chrono::steady_clock::duration runProgram(const std::function<void(CPageHostDlg&)>& step,
-                                                   const QString& themeFile = QString()) {
+                                                   const QString& themeFile = QString(),
+                                                   bool browserHistory = true) {
         std::chrono::steady_clock::time_point stepped;
         bool ran = false;
         QTimer poll;
@@ -77,7 +80,7 @@ protected:
             stepped = std::chrono::steady_clock::now();
         });
         poll.start(20);
-        CCorvelleApp app(themeFile);
+        CCorvelleApp app(themeFile, browserHistory);
         EXPECT_FALSE(app.InitInstance());
         exitStatus = app.ExitStatus();
         EXPECT_TRUE(ran) << "the main window never came up";
@@ -118,6 +121,43 @@ TEST_F(Startup, ShowsTheTwoPagesUnderTheProgramsName) {
 // Themes given with --theme, an intact one and broken ones: the program starts, shows a usable window,
 // skinned where the theme allows, and ends when the window is closed (from its close button where it has
 // one).
+// The address box lists what the user typed in Firefox (two profiles, one with rows only in its log) and
+// Chromium, unless told not to; the browsers' files keep their contents and times, and no copy is left.
+TEST_F(Startup, ListsTheBrowsersTypedAddressesAndLeavesTheirFilesAlone) {
+    test::BrowserHome browsers;
+    browsers.firefoxProfile(".mozilla/firefox", "abcd.default-release", "default-release");
+    browsers.firefoxProfile(".mozilla/firefox", "efgh.work", "unmerged");
+    browsers.profilesIni(".mozilla/firefox", test::oneProfileIni("abcd.default-release") +
+                                                 "[Profile1]\nName=work\nIsRelative=1\nPath=efgh.work\n");
+    browsers.chromiumProfile(".config/chromium", "Default", "Default");
+    const test::FolderSnapshot before = test::FolderSnapshot::of(browsers.home());
+    for (const bool allowed : {true, false}) {
+        std::vector<QString> entries;
+        runProgram(
+            [&](CPageHostDlg& host) {
+                auto* webPage = host.findChild<CWebFlashDlg*>();
+                ASSERT_NE(webPage, nullptr);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !webPage->isReadingBrowserHistory(); }, 20000));
+                auto* combo = webPage->GetDlgItem<CComboBox>(IDC_ADDRESS);
+                for (int index = 0; index < combo->GetCount(); ++index) {
+                    entries.push_back(combo->GetLBText(index));
+                }
+                host.close();
+            },
+            QString(), allowed);
+        if (allowed) {
+            ASSERT_EQ(entries.size(), 11u);
+            EXPECT_EQ(entries[0], QStringLiteral("http://127.0.0.1:8732/index.html"));
+            EXPECT_EQ(entries[2], QStringLiteral("example.org/games/"));
+            EXPECT_EQ(entries[6], QStringLiteral("https://unmerged2.example/"));
+        } else {
+            EXPECT_TRUE(entries.empty());
+        }
+    }
+    EXPECT_TRUE(test::FolderSnapshot::of(browsers.home()) == before);
+    EXPECT_TRUE(std::filesystem::is_empty(browsers.runtime()));
+}
+
 TEST_F(Startup, RunsWithTheGivenThemeAndEndsWhenClosed) {
     const std::string frameOnly = "TopTopHeight=99999999\nXCoord=-2147483648\nTextShift=2147483647\n";
     const struct {

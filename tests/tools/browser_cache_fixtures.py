@@ -27,13 +27,13 @@ import os
 import pathlib
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 import zlib
+
+from headless_browsers import install, run_browser
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
@@ -148,35 +148,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(404)
         self.send_header("Content-Length", "0")
         self.end_headers()
-
-
-def install():
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends", "chromium", "firefox-esr"],
-                   check=True, env=env)
-
-
-def run_browser(command, server, env=None, wait=120):
-    server.done.clear()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
-                               start_new_session=True)
-    if not server.done.wait(wait):
-        os.killpg(process.pid, signal.SIGKILL)
-        raise RuntimeError("%s never fetched /done; requests seen: %s" % (command[0], server.log))
-    # Let the cache write its entries, then ask the browser to end as it would on logout.
-    time.sleep(3)
-    try:
-        process.wait(5)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGTERM)
-        try:
-            process.wait(30)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-    time.sleep(1)
 
 
 def chromium_cache(work, url, server):
