@@ -12,6 +12,7 @@
 #include "movie/NameResolution.h"
 #include "platform/Address.h"
 #include "platform/Text.h"
+#include "platform/WebAddress.h"
 
 namespace corvelle::cli {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Address.h"
 #include "platform/AsciiText.h"
 
 namespace corvelle {
@@ -10,30 +11,18 @@ namespace {
 // Longer than any address typed by hand; browsers keep data: URLs and the like far longer.
 constexpr size_t MAX_ADDRESS_BYTES = 2048;
 
-void lowerInPlace(std::string& text, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-        if (text[i] >= 'A' && text[i] <= 'Z') {
-            text[i] = static_cast<char>(text[i] - 'A' + 'a');
-        }
-    }
-}
-
-std::string fetchedAddress(std::string_view typed) {
-    // As NormalizeAddress does it for the scan.
-    return typed.starts_with("http") ? std::string(typed) : "http://" + std::string(typed);
-}
-
 }  // namespace
 
 std::string addressKey(std::string_view address) {
-    std::string key = fetchedAddress(address);
+    std::string key = NormalizeAddress(address);
     const size_t separator = key.find("://");
     if (separator == std::string::npos) {
         return key;
     }
     const size_t hostStart = separator + 3;
     const size_t hostEnd = std::min(key.find_first_of("/?#", hostStart), key.size());
-    lowerInPlace(key, 0, hostEnd);
+    std::transform(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(hostEnd), key.begin(),
+                   asciiLower<char>);
     if (hostEnd == key.size() || key[hostEnd] != '/') {
         key.insert(hostEnd, 1, '/');
     }
@@ -57,7 +46,7 @@ bool typedTextLeadsTo(std::string_view typed, std::string_view url) {
     if (typed.empty()) {
         return false;
     }
-    const std::string fetched = fetchedAddress(typed);
+    const std::string fetched = NormalizeAddress(typed);
     return fetched == url ||
            (url.size() == fetched.size() + 1 && url.starts_with(fetched) && url.back() == '/');
 }

@@ -10,6 +10,7 @@
 #include "movie/Sha256.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
+#include "platform/WebAddress.h"
 
 namespace corvelle {
 namespace {

@@ -7,7 +7,9 @@
 
 #include "flash/SafeFileName.h"
 #include "movie/NameResolution.h"
+#include "platform/AsciiText.h"
 #include "platform/Text.h"
+#include "platform/WebAddress.h"
 
 namespace corvelle {
 namespace {
@@ -50,10 +52,7 @@ std::optional<std::filesystem::path> contentPath(std::string_view url) {
     if (!host || !path) {
         return std::nullopt;
     }
-    for (char& c : *host) {
-        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    const std::optional<std::string> safeHost = safeSegment(*host);
+    const std::optional<std::string> safeHost = safeSegment(asciiLowered(*host));
     if (!safeHost) {
         return std::nullopt;
     }

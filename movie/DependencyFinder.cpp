@@ -8,6 +8,7 @@
 #include "movie/MovieReader.h"
 #include "movie/NameResolution.h"
 #include "platform/FileError.h"
+#include "platform/WebAddress.h"
 
 namespace corvelle {
 namespace {

@@ -6,6 +6,7 @@
 #include "movie/NameResolution.h"
 #include "platform/FileError.h"
 #include "platform/Text.h"
+#include "platform/WebAddress.h"
 
 namespace corvelle {
 namespace {

@@ -1,7 +1,9 @@
 #include "movie/NameResolution.h"
 
 #include "flash/MovieUrl.h"
+#include "flash/PageTextDecoding.h"
 #include "platform/AsciiText.h"
+#include "platform/WebAddress.h"
 
 namespace corvelle {
 namespace {
@@ -29,10 +31,6 @@ std::optional<std::string> notWebReason(std::string_view name) {
         return "not a web address: only http and https addresses are fetched";
     }
     return std::nullopt;
-}
-
-bool isWebAddress(std::string_view url) {
-    return startsWithIgnoringCase(url, "http:") || startsWithIgnoringCase(url, "https:");
 }
 
 std::optional<std::string> resolveName(std::string_view base, std::string_view name) {
@@ -70,16 +68,7 @@ std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
 std::string percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? hexDigitValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? hexDigitValue(text[i + 2]) : -1;
-        if (low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
+    appendPercentDecoded(text, out);
     return out;
 }
 

@@ -22,9 +22,6 @@ std::optional<std::string> resolveName(std::string_view base, std::string_view n
 std::string fileUrlOfPath(const std::filesystem::path& path);
 std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url);
 
-// Whether url is an http or https address.
-bool isWebAddress(std::string_view url);
-
 // Percent-decodes text; an escape that is not two hex digits stays as it is.
 std::string percentDecoded(std::string_view text);
 

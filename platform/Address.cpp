@@ -2,11 +2,25 @@
 
 namespace corvelle {
 
-std::u16string NormalizeAddress(std::u16string_view address) {
-    if (address.substr(0, 4) == u"http") {
-        return std::u16string(address);
+namespace {
+
+template <typename Char>
+std::basic_string<Char> normalized(std::basic_string_view<Char> address) {
+    static constexpr Char HTTP[] = {'h', 't', 't', 'p', ':', '/', '/', '\0'};
+    if (address.substr(0, 4) == std::basic_string_view<Char>(HTTP, 4)) {
+        return std::basic_string<Char>(address);
     }
-    return u"http://" + std::u16string(address);
+    return HTTP + std::basic_string<Char>(address);
+}
+
+}  // namespace
+
+std::u16string NormalizeAddress(std::u16string_view address) {
+    return normalized(address);
+}
+
+std::string NormalizeAddress(std::string_view address) {
+    return normalized(address);
 }
 
 }  // namespace corvelle

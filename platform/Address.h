@@ -9,5 +9,6 @@ namespace corvelle {
 // begins with exactly "http" (case-sensitive, so "https://..." passes and "HTTP://..." gets the prefix).
 // Nothing is trimmed or checked.
 std::u16string NormalizeAddress(std::u16string_view address);
+std::string NormalizeAddress(std::string_view address);
 
 }  // namespace corvelle

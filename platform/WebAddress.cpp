@@ -37,6 +37,24 @@ bool needsEscape(unsigned char byte) {
     }
 }
 
+template <typename Char>
+std::string schemeOf(std::basic_string_view<Char> url) {
+    if (url.empty() || !isAsciiLetter(url[0])) {
+        return {};
+    }
+    std::string scheme;
+    for (const Char c : url) {
+        if (c == Char(':')) {
+            return scheme;
+        }
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != Char('+') && c != Char('-') && c != Char('.')) {
+            return {};
+        }
+        scheme += asciiLower(static_cast<char>(c));
+    }
+    return {};
+}
+
 // Offset of the first byte after the authority ("//host:port"), or 0 when the URL has none.
 size_t authorityEnd(std::string_view url) {
     const size_t colon = url.find(':');
@@ -50,20 +68,15 @@ size_t authorityEnd(std::string_view url) {
 }  // namespace
 
 std::string urlScheme(std::u16string_view url) {
-    if (url.empty() || !isAsciiLetter(url[0])) {
-        return {};
-    }
-    std::string scheme;
-    for (char16_t c : url) {
-        if (c == u':') {
-            return scheme;
-        }
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != u'+' && c != u'-' && c != u'.') {
-            return {};
-        }
-        scheme += asciiLower(static_cast<char>(c));
-    }
-    return {};
+    return schemeOf(url);
+}
+
+std::string urlScheme(std::string_view url) {
+    return schemeOf(url);
+}
+
+bool isWebAddress(std::string_view url) {
+    return isWebScheme(urlScheme(url));
 }
 
 std::string encodeUrl(std::u16string_view url) {

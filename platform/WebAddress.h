@@ -16,6 +16,10 @@ constexpr bool isWebScheme(std::string_view scheme) {
 
 // The scheme of a URL in lower case ("http", "file", ...), or empty when the text does not begin with one.
 std::string urlScheme(std::u16string_view url);
+std::string urlScheme(std::string_view url);
+
+// Whether a URL begins with a scheme that is fetched from the web.
+bool isWebAddress(std::string_view url);
 
 // The URL as UTF-8 bytes ready to send: after the host, bytes that may not stand raw in a URL (spaces,
 // quotes, angle brackets, backslashes, non-ASCII, ...) are percent-encoded; escapes already present stay.
