@@ -1,11 +1,16 @@
 #include "app/PreviewCtrl.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "app/MovieFetch.h"
 #include "app/PreviewScheme.h"
@@ -40,16 +45,51 @@ protected:
     }
 };
 
+// Until a new view has drawn its first page, a plain widget over it shows the window's background rather
+// than the view's blank white. The view draws into a widget of its own (its focus proxy); two frames after
+// the page is in, or a little later should the view draw no more, the cover goes.
+class FirstPageCover : public QWidget {
+public:
+    FirstPageCover(QWebEngineView* view, QWidget* parent, const QRect& place) : QWidget(parent) {
+        setAutoFillBackground(true);
+        setGeometry(place);
+        show();
+        connect(view, &QObject::destroyed, this, &QObject::deleteLater);
+        connect(view, &QWebEngineView::loadFinished, this, [this, view] {
+            disconnect(view, &QWebEngineView::loadFinished, this, nullptr);
+            QTimer::singleShot(LAST_WAIT_MS, this, &QObject::deleteLater);
+            if (auto* drawing = qobject_cast<QQuickWidget*>(view->focusProxy())) {
+                connect(drawing->quickWindow(), &QQuickWindow::afterRendering, this, [this] {
+                    if (++m_frames == 2) {
+                        deleteLater();
+                    }
+                });
+            }
+        });
+    }
+
+private:
+    static constexpr int LAST_WAIT_MS = 300;
+    int m_frames = 0;
+};
+
+bool shownOnScreen(const QWidget* widget) {
+    const QWindow* window = widget->window()->windowHandle();
+    return window != nullptr && window->isExposed();
+}
+
+}  // namespace
+
 // The view keeps the token of the movie it plays, and gives it up, with the movie's bytes, when it shows
 // anything else or goes away. A web movie is fetched whole before the player gets it, so that what cannot
 // be played is told in plain words.
-class PreviewView : public QWebEngineView {
+class CPreviewCtrl::View : public QWebEngineView {
 public:
-    PreviewView(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent) {
+    View(QWebEngineProfile* profile, QWidget* parent) : QWebEngineView(parent) {
         setPage(new PreviewPage(profile, this));
     }
 
-    ~PreviewView() override { forgetMovie(m_token); }
+    ~View() override { forgetMovie(m_token); }
 
     void play(const MovieSource& movie) {
         if (!movie.webAddress.isEmpty() && movie.bytes.isEmpty()) {
@@ -57,13 +97,13 @@ public:
             return;
         }
         QString token;
-        const QUrl player = playMovie(movie, &token);
+        const QUrl player = corvelle::playMovie(movie, &token);
         if (!player.isEmpty()) {
-            show(player, token);
+            showUrl(player, token);
         }
     }
 
-    void showPage(const QUrl& page) { show(page, QString()); }
+    void showPage(const QUrl& page) { showUrl(page, QString()); }
 
 private:
     void fetch(const QUrl& address) {
@@ -81,7 +121,7 @@ private:
     }
 
     // What the view showed before goes: its movie's token and bytes, and a movie still arriving.
-    void show(const QUrl& page, const QString& token) {
+    void showUrl(const QUrl& page, const QString& token) {
         dropFetch();
         forgetMovie(m_token);
         m_token = token;
@@ -100,11 +140,36 @@ private:
     QPointer<MovieFetch> m_fetch;
 };
 
-}  // namespace
+// Calls back once the window a widget lies in has put its first frame on the screen: right after the
+// window's first exposure, whose handling paints the window and flushes it. It watches the application,
+// since the window is made only when it is shown, and goes with the widget.
+class CPreviewCtrl::FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch(QWidget* widget, std::function<void()> shown)
+        : QObject(widget), m_widget(widget), m_shown(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == m_widget->window()->windowHandle() &&
+            shownOnScreen(m_widget)) {
+            qApp->removeEventFilter(this);
+            QMetaObject::invokeMethod(
+                this, [this] { std::exchange(m_shown, {})(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    std::function<void()> m_shown;
+};
 
 CPreviewCtrl::CPreviewCtrl() = default;
 
 CPreviewCtrl::~CPreviewCtrl() {
+    delete m_waiting;
     delete m_view;
 }
 
@@ -116,25 +181,65 @@ bool CPreviewCtrl::CreateOverPlaceholder(int placeholderId, CDialog* page) {
     const QRect place = placeholder->geometry();
     QWidget* client = placeholder->parentWidget();
     delete placeholder;
-    QWebEngineProfile* profile = previewProfile();
-    if (profile == nullptr) {
+    if (!previewSchemeRegistered()) {
         qWarning("The preview needs prepareWebEngine() before the application starts");
         return false;
     }
+    delete m_waiting;
     delete m_view;
-    m_view = new PreviewView(profile, client);
-    SetDlgCtrlID(m_view, placeholderId);
-    m_view->setGeometry(place);
-    m_view->show();
+    m_firstContent = nullptr;
+    if (shownOnScreen(client)) {
+        createView(client, place, placeholderId);
+        return true;
+    }
+    // A web view composes its window on the graphics card, so such a window is made for it from the start:
+    // a window made without, and given one later, would be made anew, vanishing from the screen meanwhile.
+    // A hidden widget of that kind stands in for the view until it comes.
+    auto* standIn = new QQuickWidget(client);
+    standIn->setGeometry(place);
+    standIn->hide();
+    m_waiting = new FirstFrameWatch(client, [this, client, place, placeholderId, standIn] {
+        m_waiting->deleteLater();
+        m_waiting = nullptr;
+        createView(client, place, placeholderId);
+        delete standIn;
+    });
     return true;
 }
 
+void CPreviewCtrl::createView(QWidget* client, const QRect& place, int id) {
+    QWebEngineProfile* profile = previewProfile();
+    if (profile == nullptr) {
+        return;
+    }
+    auto* view = new View(profile, client);
+    m_view = view;
+    SetDlgCtrlID(view, id);
+    view->setGeometry(place);
+    view->show();
+    new FirstPageCover(view, client, place);
+    if (m_firstContent) {
+        std::exchange(m_firstContent, {})(*view);
+    }
+}
+
+bool CPreviewCtrl::show(std::function<void(View&)> content) {
+    if (m_view != nullptr) {
+        content(*static_cast<View*>(m_view.data()));
+        return true;
+    }
+    if (m_waiting != nullptr) {
+        m_firstContent = std::move(content);
+        return true;
+    }
+    return false;
+}
+
 bool CPreviewCtrl::LoadFromResource(unsigned resourceId) {
-    if (m_view == nullptr || htmlResourcePath(resourceId).isEmpty()) {
+    if (htmlResourcePath(resourceId).isEmpty()) {
         return false;
     }
-    static_cast<PreviewView*>(m_view.data())->showPage(resourcePageUrl(resourceId));
-    return true;
+    return show([page = resourcePageUrl(resourceId)](View& view) { view.showPage(page); });
 }
 
 void CPreviewCtrl::Navigate(const QString& address) {
@@ -159,15 +264,11 @@ void CPreviewCtrl::playMovie(const QByteArray& movie, const QUrl& address) {
 }
 
 void CPreviewCtrl::showMessage(const QString& text) {
-    if (m_view != nullptr) {
-        static_cast<PreviewView*>(m_view.data())->showPage(messagePageUrl(text));
-    }
+    show([page = messagePageUrl(text)](View& view) { view.showPage(page); });
 }
 
 void CPreviewCtrl::play(const MovieSource& movie) {
-    if (m_view != nullptr) {
-        static_cast<PreviewView*>(m_view.data())->play(movie);
-    }
+    show([movie](View& view) { view.play(movie); });
 }
 
 QWebEngineView* CPreviewCtrl::GetWindow() const {

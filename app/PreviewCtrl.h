@@ -1,13 +1,16 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include <QByteArray>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QUrl>
 
 class QWebEngineView;
+class QWidget;
 
 namespace corvelle {
 
@@ -21,6 +24,10 @@ struct MovieSource;
 //
 // The object is a member of its page; its window (the web view) is a child of the page and is destroyed
 // with the page's window, while the object stays. Calls on an object without a window do nothing.
+//
+// The web view starts the web engine, which takes longer than all the rest of a window. So a preview whose
+// page lies in a window that has not shown its first frame yet makes its web view right after that frame:
+// its area shows the page's background first, then what it was told to show meanwhile.
 class CPreviewCtrl {
 public:
     CPreviewCtrl();
@@ -30,7 +37,7 @@ public:
 
     // Takes the place, size and id of the page's child with that id, which it destroys. False when the
     // page has no such child (nothing changes then) or the web view cannot be made (the placeholder is
-    // gone all the same).
+    // gone all the same). The web view is made now, or right after the page's window first shows.
     bool CreateOverPlaceholder(int placeholderId, CDialog* page);
 
     // Shows one of the program's HTML pages. False without a window or when there is no such page.
@@ -48,13 +55,22 @@ public:
     // Shows one plain sentence in place of a movie, such as why a movie cannot be shown.
     void showMessage(const QString& text);
 
-    // The control's window; null before CreateOverPlaceholder and after the page's window is destroyed.
+    // The control's window; null before CreateOverPlaceholder, until the page's window has shown its first
+    // frame, and after the page's window is destroyed.
     QWebEngineView* GetWindow() const;
 
 private:
+    class View;
+    class FirstFrameWatch;
+
+    void createView(QWidget* client, const QRect& place, int id);
+    // Shows content now, or once the web view is made.
+    bool show(std::function<void(View&)> content);
     void play(const MovieSource& movie);
 
     QPointer<QWebEngineView> m_view;
+    QPointer<FirstFrameWatch> m_waiting;        // until the web view is made
+    std::function<void(View&)> m_firstContent;  // what it shows once it is
 };
 
 }  // namespace corvelle

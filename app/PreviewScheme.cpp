@@ -211,7 +211,7 @@ void configure(QWebEngineProfile& profile) {
 }  // namespace
 
 void registerPreviewScheme() {
-    if (!QWebEngineUrlScheme::schemeByName(PREVIEW_SCHEME).name().isEmpty()) {
+    if (previewSchemeRegistered()) {
         return;
     }
     QWebEngineUrlScheme scheme(PREVIEW_SCHEME);
@@ -219,12 +219,16 @@ void registerPreviewScheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+bool previewSchemeRegistered() {
+    return !QWebEngineUrlScheme::schemeByName(PREVIEW_SCHEME).name().isEmpty();
+}
+
 QWebEngineProfile* previewProfile() {
+    if (schemeHandler == nullptr && !previewSchemeRegistered()) {
+        return nullptr;
+    }
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
     if (schemeHandler == nullptr) {
-        if (QWebEngineUrlScheme::schemeByName(PREVIEW_SCHEME).name().isEmpty()) {
-            return nullptr;
-        }
         configure(*profile);
         schemeHandler = new PreviewSchemeHandler(profile);
         profile->installUrlSchemeHandler(PREVIEW_SCHEME, schemeHandler);

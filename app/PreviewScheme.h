@@ -15,6 +15,8 @@ inline constexpr char PREVIEW_SCHEME[] = "corvelle";
 
 // Registers the scheme with the web engine; before the QApplication exists (see prepareWebEngine).
 void registerPreviewScheme();
+// Whether it was registered, asked without starting the web engine.
+bool previewSchemeRegistered();
 
 // The web engine profile of every preview: nothing kept on disk, the scheme served, local files out of
 // reach of web content, no pop-ups. Null when the scheme was not registered before the application started.

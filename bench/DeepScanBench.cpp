@@ -1,6 +1,6 @@
 // The deep reading of a page (findMoviesDeep) against the scanner (ScanPage) on the same page of ordinary
-// markup and script, in the same run, and the deep reading on pages of 1, 4 and 16 MiB: its time per MiB
-// must stay the same as the page grows. Prints the figures after the table.
+// markup and script, in the same run (also in turns, medians), and the deep reading on pages of 1, 4 and
+// 16 MiB: its time per MiB must stay the same as the page grows. Prints the figures after the table.
 //
 // The ordinary page is built like the real pages of the test data: about a third of its bytes in scripts,
 // one script in 20 starting a movie, one tag in 200 embedding one, some hundred distinct movies per MiB.
@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/InTurns.h"
 #include "bench/PassTimes.h"
 #include "flash/DeepScanner.h"
 #include "flash/FoundFlashSet.h"
@@ -159,31 +160,19 @@ BENCHMARK_CAPTURE(BM_DeepScan, ordinary, &ORDINARY)->Arg(1)->Arg(4)->Arg(16)->Un
 BENCHMARK_CAPTURE(BM_DeepScan, movie_heavy, &MOVIE_HEAVY)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The two scans in turns, ten passes each per round, processor time: whatever else the machine runs then
-// slows both alike. The best round of each is kept.
+// slows both alike. The medians of the rounds are compared.
 void printAlternating(const std::string& page) {
-    constexpr int ROUNDS = 30;
+    constexpr int ROUNDS = 61;
     constexpr int PASSES = 10;
-    double bestScan = 1e9;
-    double bestDeep = 1e9;
     FlashUrlSet found;
-    for (int round = 0; round < ROUNDS; ++round) {
-        const std::clock_t start = std::clock();
-        for (int pass = 0; pass < PASSES; ++pass) {
-            ScanPage(PAGE_ADDRESS, page, found);
-        }
-        const std::clock_t middle = std::clock();
-        for (int pass = 0; pass < PASSES; ++pass) {
-            benchmark::DoNotOptimize(findMoviesDeep(PAGE_ADDRESS, page));
-        }
-        const std::clock_t end = std::clock();
-        bestScan = std::min(bestScan, static_cast<double>(middle - start) / CLOCKS_PER_SEC / PASSES);
-        bestDeep = std::min(bestDeep, static_cast<double>(end - middle) / CLOCKS_PER_SEC / PASSES);
-    }
-    std::printf("  in turns, best of %d rounds: ScanPage %6.2f ms, findMoviesDeep %6.2f ms: %5.2f\n", ROUNDS,
-                bestScan * 1e3, bestDeep * 1e3, bestDeep / bestScan);
+    const bench::InTurns turns = bench::medianInTurns(
+        ROUNDS, PASSES, [&] { ScanPage(PAGE_ADDRESS, page, found); },
+        [&] { benchmark::DoNotOptimize(findMoviesDeep(PAGE_ADDRESS, page)); });
+    std::printf("  in turns, medians of %d rounds: ScanPage %6.2f ms, findMoviesDeep %6.2f ms: %5.2f\n",
+                ROUNDS, turns.first * 1e3, turns.second * 1e3, turns.ratio());
 }
 
-void printPage(const PassTimes& times, const char* name, const PageKind& kind) {
+void printPage(const PassTimes& times, const char* name, const PageKind& kind, double target) {
     const std::string& page = benchPage(MIB, kind);
     FlashUrlSet specified;
     ScanPage(PAGE_ADDRESS, page, specified);
@@ -202,15 +191,15 @@ void printPage(const PassTimes& times, const char* name, const PageKind& kind) {
         deep, extra);
     if (scan > 0 && deep1 > 0) {
         std::printf(
-            "  ScanPage %6.2f ms, findMoviesDeep %6.2f ms: deep / ScanPage %5.2f (target at most 2)\n",
-            scan * 1e3, deep1 * 1e3, deep1 / scan);
+            "  ScanPage %6.2f ms, findMoviesDeep %6.2f ms: deep / ScanPage %5.2f (target at most %.1f)\n",
+            scan * 1e3, deep1 * 1e3, deep1 / scan, target);
         printAlternating(page);
     }
 }
 
 void printSummary(const PassTimes& times) {
-    printPage(times, "ordinary", ORDINARY);
-    printPage(times, "movie_heavy", MOVIE_HEAVY);
+    printPage(times, "ordinary", ORDINARY, 1.5);
+    printPage(times, "movie_heavy", MOVIE_HEAVY, 2);
     std::printf("\nfindMoviesDeep on ordinary pages, processor time:\n");
     for (const int mebibytes : {1, 4, 16}) {
         const double seconds = times.seconds("BM_DeepScan/ordinary/" + std::to_string(mebibytes));

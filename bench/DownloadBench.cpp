@@ -4,8 +4,9 @@
 // `curl -s -o FILE URL`, with DownloadFile and with `corvelle-cli save` of a page that refers to it, each
 // in a child process of its own, so that the wall time and the peak resident memory (ru_maxrss) of exactly
 // one download can be read. Also reports the peak memory of FetchPage of a 1 MiB page and of
-// `corvelle-cli scan` of it, and of both for a compression bomb: a gzip page of 2 MB that decodes to
-// 2 GiB, which is cut at the page buffer.
+// `corvelle-cli scan` of it, of `corvelle-cli scan` (and `scan --deep`) of a 64 MiB page, and of FetchPage
+// and scan for a compression bomb: a gzip page of 2 MB that decodes to 2 GiB, which is read as far as the
+// cap of 64 MiB.
 //
 //   download_bench [--rounds N]          the comparison (best of N rounds, default 3)
 //   download_bench --download URL FILE   one DownloadFile (used by the comparison)
@@ -48,6 +49,7 @@ constexpr size_t MIB = 1024 * 1024;
 constexpr size_t MOVIE_SIZE = 256 * MIB;
 constexpr size_t SMALL_MOVIE_SIZE = 16 * MIB;
 constexpr size_t PAGE_SIZE = 1 * MIB;
+constexpr size_t LARGE_PAGE_SIZE = 64 * MIB;  // the 1 MiB page over and over
 constexpr uint64_t BOMB_DECODED_SIZE = uint64_t{2} << 30;
 // The page `corvelle-cli save` is given: it refers to the big movie only.
 constexpr std::string_view MOVIE_PAGE = "<html><embed src=\"/movie.swf\" width=\"640\"></html>";
@@ -164,6 +166,8 @@ private:
             size = SMALL_MOVIE_SIZE;
         } else if (target == "/page.html") {
             size = PAGE_SIZE;
+        } else if (target == "/large.html") {
+            size = LARGE_PAGE_SIZE;
         } else if (target == "/bomb.html") {
             const std::string bomb =
                 "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\n"
@@ -185,12 +189,12 @@ private:
         }
         const std::string head =
             "HTTP/1.1 200 OK\r\nContent-Type: " +
-            std::string(target == "/page.html" ? "text/html" : "application/x-shockwave-flash") +
+            std::string(target.ends_with(".html") ? "text/html" : "application/x-shockwave-flash") +
             "\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n";
         if (!sendAll(fd, head.data(), head.size())) {
             return;
         }
-        const char* block = target == "/page.html" ? pageText().data() : movieBlock().data();
+        const char* block = target.ends_with(".html") ? pageText().data() : movieBlock().data();
         for (size_t sent = 0; sent < size; sent += MIB) {
             if (!sendAll(fd, block, std::min(MIB, size - sent))) {
                 return;
@@ -324,10 +328,21 @@ int downloadOnce(const std::string& url, const std::string& file) {
     return 0;
 }
 
+// Counts what arrives, and keeps nothing.
+class PageCounter final : public PageReceiver {
+public:
+    bool receive(std::string_view bytes) override {
+        count += bytes.size();
+        return true;
+    }
+    uint64_t count = 0;
+};
+
 int fetchOnce(const std::string& url) {
     CFindFlash finder;
-    const TransferResult fetch = FetchPage(finder, wide(url));
-    if (!fetch.ok() || fetch.value.bytes != std::min(PAGE_SIZE, PAGE_BUFFER_SIZE - 1)) {
+    PageCounter counter;
+    const TransferResult fetch = FetchPage(finder, wide(url), counter);
+    if (!fetch.ok() || counter.count != (fetch.value.cut ? PAGE_SIZE_CAP : PAGE_SIZE)) {
         std::fprintf(stderr, "fetch failed: %s\n", fetch.reason.c_str());
         return 1;
     }
@@ -394,11 +409,15 @@ int compare(int rounds) {
     const bool smallIntact = small.exitCode == 0 && holdsTheMovie(folder / "small.swf", SMALL_MOVIE_SIZE);
     const ChildRun fetch = runChild({self, "--fetch", server.url("/page.html")});
     const ChildRun scan = runChild({cli, "scan", server.url("/page.html")});
+    const ChildRun largeScan = runChild({cli, "scan", server.url("/large.html")});
+    const ChildRun largeDeepScan = runChild({cli, "scan", "--deep", server.url("/large.html")});
     const ChildRun bombFetch = runChild({self, "--fetch", server.url("/bomb.html")});
     const ChildRun bombScan = runChild({cli, "scan", server.url("/bomb.html")});
     fs::remove_all(folder);
-    if (!smallIntact || fetch.exitCode != 0 || scan.exitCode != 0 || bombFetch.exitCode != 0 ||
-        bombScan.exitCode != 0) {
+    // A page longer than the cap is scanned as far as the cap, with status 3.
+    constexpr int EXIT_PAGE_CUT = 3;
+    if (!smallIntact || fetch.exitCode != 0 || scan.exitCode != 0 || largeScan.exitCode != 0 ||
+        largeDeepScan.exitCode != 0 || bombFetch.exitCode != 0 || bombScan.exitCode != EXIT_PAGE_CUT) {
         std::fprintf(stderr, "the %s failed\n", !smallIntact ? "small download" : "page fetch or scan");
         return 1;
     }
@@ -419,6 +438,11 @@ int compare(int rounds) {
         contenders[1].peak, MOVIE_SIZE / MIB, small.maxRssMiB, SMALL_MOVIE_SIZE / MIB);
     std::printf("  FetchPage of a %zu MiB page: peak RSS %.1f MiB\n", PAGE_SIZE / MIB, fetch.maxRssMiB);
     std::printf("  corvelle-cli scan of that page: peak RSS %.1f MiB (target < 30 MB)\n", scan.maxRssMiB);
+    std::printf(
+        "  corvelle-cli scan of a %zu MiB page: peak RSS %.1f MiB (target at most 20 MB), %.2f s; "
+        "scan --deep, which keeps the page's text: %.1f MiB, %.2f s\n",
+        LARGE_PAGE_SIZE / MIB, largeScan.maxRssMiB, largeScan.seconds, largeDeepScan.maxRssMiB,
+        largeDeepScan.seconds);
     std::printf(
         "  a %.1f MiB gzip page that decodes to %llu GiB: FetchPage peak RSS %.1f MiB, corvelle-cli scan "
         "%.1f MiB (next to the plain page's above)\n",

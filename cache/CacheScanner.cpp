@@ -85,32 +85,6 @@ private:
     DIR* m_dir = nullptr;
 };
 
-std::vector<std::string> subfolderNames(const std::string& folderPath, bool followLink) {
-    std::vector<std::string> names;
-    Folder folder(folderPath, followLink);
-    while (const dirent* entry = folder.next()) {
-        bool isFolder = entry->d_type == DT_DIR;
-        struct stat status {};
-        if (entry->d_type == DT_UNKNOWN && folder.status(entry, status)) {
-            isFolder = S_ISDIR(status.st_mode);
-        }
-        if (isFolder) {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void scanFolder(const std::string& folderPath, FlashFileList& list, bool followLink,
-                const SkippedEntryReport& report) {
-    for (const std::string& name : subfolderNames(folderPath, followLink)) {
-        const std::string subfolder = folderPath + name + '/';
-        ListFlashFiles(subfolder, list, report);
-        scanFolder(subfolder, list, false, report);
-    }
-}
-
 // The files of a folder that may be browser cache entries, by their names and the folder's place.
 struct EntryNames {
     std::vector<std::string> simpleCache;
@@ -131,9 +105,16 @@ struct EntryNames {
     }
 };
 
+// One folder, read in one pass over its entries: its subfolders, in byte order of their names, and the
+// rows of its movies, as one block in the list's order.
+struct FolderListing {
+    std::vector<std::string> subfolders;
+    std::vector<FlashFileRow> rows;
+};
+
 // Adds a row for every entry of names that holds a whole movie, in byte order of the entry names.
-void listCachedMovies(const Folder& folder, const std::string& folderPath, std::vector<std::string>& names,
-                      CacheEntryKind kind, FlashFileList& list, int& row, const SkippedEntryReport& report) {
+void addCachedMovies(const Folder& folder, const std::string& folderPath, std::vector<std::string>& names,
+                     CacheEntryKind kind, std::vector<FlashFileRow>& rows, const SkippedEntryReport& report) {
     if (names.empty()) {
         return;
     }
@@ -146,15 +127,101 @@ void listCachedMovies(const Folder& folder, const std::string& folderPath, std::
         } else if (report && check.verdict == EntryCheck::Verdict::Skipped) {
             report(folderPath + names[i], check.problem);
         }
-        if (check.verdict != EntryCheck::Verdict::Movie) {
+        if (check.verdict == EntryCheck::Verdict::Movie) {
+            rows.push_back({check.name, check.movieSize, folderPath + names[i], check.entry.url});
+        }
+    }
+}
+
+// What of a folder is read: the cache folder itself gives only its subfolders.
+enum class FolderRead { Subfolders, SubfoldersAndMovies };
+
+// Reads the folder at folderPath (which ends with "/"). Without followLink a folder that is a link is not
+// read. A folder that cannot be read has nothing.
+FolderListing readFolder(const std::string& folderPath, bool followLink, FolderRead what,
+                         const SkippedEntryReport& report) {
+    struct Movie {
+        std::string name;
+        uint64_t length;
+    };
+    FolderListing listing;
+    std::vector<Movie> movies;
+    EntryNames entries;
+    const bool cache2Folder = isCache2EntriesFolder(folderPath);
+    Folder folder(folderPath, followLink);
+    while (const dirent* entry = folder.next()) {
+        struct stat status {};
+        // The entry's kind, from the listing where the file system gives it; a link is neither.
+        const bool known = entry->d_type != DT_UNKNOWN || folder.status(entry, status);
+        const bool isFolder =
+            entry->d_type == DT_UNKNOWN ? known && S_ISDIR(status.st_mode) : entry->d_type == DT_DIR;
+        if (isFolder) {
+            listing.subfolders.emplace_back(entry->d_name);
+        }
+        if (what == FolderRead::Subfolders) {
             continue;
         }
-        list.insertRow(row);
-        list.setRowText(row, 0, check.name);
-        list.setRowText(row, 1, std::to_string(check.movieSize));
-        list.setRowText(row, 2, folderPath + names[i]);
-        list.setRowText(row, FLASH_FILE_URL_COLUMN, check.entry.url);
-        ++row;
+        if (!isMovieName(entry->d_name) || entry->d_type == DT_DIR || entry->d_type == DT_LNK) {
+            if (entry->d_type != DT_LNK) {
+                entries.note(entry, cache2Folder);
+            }
+            continue;
+        }
+        // A movie's length is not in the listing.
+        if ((entry->d_type == DT_UNKNOWN ? known : folder.status(entry, status)) && S_ISREG(status.st_mode) &&
+            status.st_size > 0) {
+            movies.push_back({entry->d_name, static_cast<uint64_t>(status.st_size)});
+        }
+    }
+    std::sort(listing.subfolders.begin(), listing.subfolders.end());
+    std::sort(movies.begin(), movies.end(), [](const Movie& a, const Movie& b) { return a.name < b.name; });
+    for (Movie& movie : movies) {
+        listing.rows.push_back({std::move(movie.name), movie.length, folderPath, {}});
+        listing.rows.back().path += listing.rows.back().name;
+    }
+    if (entries.simpleCacheIndex) {
+        addCachedMovies(folder, folderPath, entries.simpleCache, CacheEntryKind::SimpleCache, listing.rows,
+                        report);
+    }
+    addCachedMovies(folder, folderPath, entries.cache2, CacheEntryKind::Cache2, listing.rows, report);
+    return listing;
+}
+
+// Inserts the rows as one block at the top of the list.
+void insertBlock(const std::vector<FlashFileRow>& rows, FlashFileList& list) {
+    int index = 0;
+    for (const FlashFileRow& row : rows) {
+        list.insertRow(index);
+        list.setRowText(index, 0, row.name);
+        list.setRowText(index, 1, std::to_string(row.size));
+        list.setRowText(index, 2, row.path);
+        list.setRowText(index, FLASH_FILE_URL_COLUMN, row.url);
+        ++index;
+    }
+}
+
+// Depth first, each folder's movies before its subfolders, each folder's block on top of the list.
+void insertSubfolders(const std::string& folderPath, const std::vector<std::string>& subfolders,
+                      FlashFileList& list, const SkippedEntryReport& report) {
+    for (const std::string& name : subfolders) {
+        const std::string subfolder = folderPath + name + '/';
+        const FolderListing listing = readFolder(subfolder, false, FolderRead::SubfoldersAndMovies, report);
+        insertBlock(listing.rows, list);
+        insertSubfolders(subfolder, listing.subfolders, list, report);
+    }
+}
+
+// The same rows in the list's order: the walk's last folder first. A folder's block therefore comes after
+// the blocks of all its subfolders, which come in the reverse of their order.
+void visitSubfolders(const std::string& folderPath, const std::vector<std::string>& subfolders,
+                     const FlashFileVisitor& visit, const SkippedEntryReport& report) {
+    for (auto name = subfolders.rbegin(); name != subfolders.rend(); ++name) {
+        const std::string subfolder = folderPath + *name + '/';
+        const FolderListing listing = readFolder(subfolder, false, FolderRead::SubfoldersAndMovies, report);
+        visitSubfolders(subfolder, listing.subfolders, visit, report);
+        for (const FlashFileRow& row : listing.rows) {
+            visit(row);
+        }
     }
 }
 
@@ -210,44 +277,18 @@ Result<std::string> LocateCacheFolder() {
 }
 
 void ScanCacheFolder(const std::string& folderPath, FlashFileList& list, const SkippedEntryReport& report) {
-    scanFolder(folderPath, list, true, report);
+    insertSubfolders(folderPath, readFolder(folderPath, true, FolderRead::Subfolders, report).subfolders,
+                     list, report);
+}
+
+void VisitCacheFolder(const std::string& folderPath, const FlashFileVisitor& visit,
+                      const SkippedEntryReport& report) {
+    visitSubfolders(folderPath, readFolder(folderPath, true, FolderRead::Subfolders, report).subfolders,
+                    visit, report);
 }
 
 void ListFlashFiles(const std::string& folderPath, FlashFileList& list, const SkippedEntryReport& report) {
-    struct Movie {
-        std::string name;
-        uint64_t length;
-    };
-    std::vector<Movie> movies;
-    EntryNames entries;
-    const bool cache2Folder = isCache2EntriesFolder(folderPath);
-    Folder folder(folderPath, false);
-    while (const dirent* entry = folder.next()) {
-        if (!isMovieName(entry->d_name) || entry->d_type == DT_DIR || entry->d_type == DT_LNK) {
-            if (entry->d_type != DT_LNK) {
-                entries.note(entry, cache2Folder);
-            }
-            continue;
-        }
-        struct stat status {};
-        if (folder.status(entry, status) && S_ISREG(status.st_mode) && status.st_size > 0) {
-            movies.push_back({entry->d_name, static_cast<uint64_t>(status.st_size)});
-        }
-    }
-    std::sort(movies.begin(), movies.end(), [](const Movie& a, const Movie& b) { return a.name < b.name; });
-    int row = 0;
-    for (const Movie& movie : movies) {
-        list.insertRow(row);
-        list.setRowText(row, 0, movie.name);
-        list.setRowText(row, 1, std::to_string(movie.length));
-        list.setRowText(row, 2, folderPath + movie.name);
-        ++row;
-    }
-    if (entries.simpleCacheIndex) {
-        listCachedMovies(folder, folderPath, entries.simpleCache, CacheEntryKind::SimpleCache, list, row,
-                         report);
-    }
-    listCachedMovies(folder, folderPath, entries.cache2, CacheEntryKind::Cache2, list, row, report);
+    insertBlock(readFolder(folderPath, false, FolderRead::SubfoldersAndMovies, report).rows, list);
 }
 
 }  // namespace corvelle

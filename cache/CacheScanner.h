@@ -21,9 +21,19 @@ using SkippedEntryReport = std::function<void(const std::string& path, const std
 // Lists into list the movies in every folder below folderPath (which ends with "/"), depth first, each
 // folder's movies before its subfolders; files lying in folderPath itself are not listed. folderPath itself
 // may be reached through a link; below it no link is followed, to a folder or to a file. Each folder's
-// entries are taken in byte order of their names. A folder that cannot be read adds nothing.
+// entries are taken in byte order of their names, and each folder is read once, for its movies and its
+// subfolders together. A folder that cannot be read adds nothing.
 void ScanCacheFolder(const std::string& folderPath, FlashFileList& list,
                      const SkippedEntryReport& report = {});
+
+// Receives the rows of a cache walk.
+using FlashFileVisitor = std::function<void(const FlashFileRow& row)>;
+
+// The rows ScanCacheFolder puts into an empty list, handed to visit in the list's order, top row first,
+// while the walk goes. What it holds at a time grows with the depth of the folders and the movies of the
+// folders on the way down, not with the rows: a folder's block comes after those of its subfolders.
+void VisitCacheFolder(const std::string& folderPath, const FlashFileVisitor& visit,
+                      const SkippedEntryReport& report = {});
 
 // Inserts one block of rows at the top of list for the movies directly in folderPath (which ends with "/"):
 // first every non-empty "*.swf" file (any letter case) in byte order of the names, with the name, the

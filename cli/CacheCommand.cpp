@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "cache/CacheScanner.h"
-#include "cache/FlashFileRows.h"
 #include "cli/Command.h"
 #include "platform/FileError.h"
 
@@ -44,23 +43,26 @@ int runCache(const Arguments& parsed) {
     }
     ::close(probe);
 
-    FlashFileRows rows;
     SkippedEntryReport report;
     if (parsed.has(VERBOSE_OPTION.longName)) {
         report = [](const std::string& path, const std::string& reason) {
             std::fprintf(stderr, "corvelle-cli: skipped %s: %s\n", path.c_str(), reason.c_str());
         };
     }
-    ScanCacheFolder(folder, rows, report);
+    // Each row is written as the walk gives it, in the list's order: the command holds no list.
     RecordPrinter printer(recordFormat(parsed));
     const bool urls = parsed.has(URLS_OPTION.longName);
-    rows.forEachRow([&printer, urls](const FlashFileRows::Row& row) {
-        if (urls) {
-            printer.print({row[0], row[1], row[2], row[3]});
-        } else {
-            printer.print({row[0], row[1], row[2]});
-        }
-    });
+    VisitCacheFolder(
+        folder,
+        [&printer, urls](const FlashFileRow& row) {
+            const std::string size = std::to_string(row.size);
+            if (urls) {
+                printer.print({row.name, size, row.path, row.url});
+            } else {
+                printer.print({row.name, size, row.path});
+            }
+        },
+        report);
     if (!printer.flush()) {
         std::fprintf(stderr, "corvelle-cli: cannot write the list: %s\n", errnoText(errno).c_str());
         return EXIT_PARTIAL;

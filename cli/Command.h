@@ -14,6 +14,7 @@ namespace corvelle::cli {
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_PARTIAL = 1;      // the command ran, but some of its work failed
 constexpr int EXIT_UNAVAILABLE = 2;  // the source (page, cache folder) could not be reached
+constexpr int EXIT_PAGE_CUT = 3;     // the page is longer than a scan reads: only its beginning was scanned
 constexpr int EXIT_USAGE = 64;       // the command line itself is wrong
 constexpr int EXIT_CANTCREAT = 73;   // the place to write to cannot be used (a folder that is not there)
 

@@ -80,7 +80,17 @@ bool scan(TerminalPage& page, const Arguments& arguments) {
         std::fprintf(stderr, "corvelle-cli: %s: HTTP %ld%s (the error page was scanned)\n", address.c_str(),
                      result.value.httpStatus, text.c_str());
     }
+    if (result.value.cut) {
+        const std::string cap = pageSizeCapText();
+        std::fprintf(stderr, "corvelle-cli: %s: the page is longer than %s; only its first %s were scanned\n",
+                     address.c_str(), cap.c_str(), cap.c_str());
+    }
     return true;
+}
+
+// The status of a command whose own work went well: whether the page was scanned whole.
+int pageStatus(const TerminalPage& page) {
+    return page.result().value.cut ? EXIT_PAGE_CUT : EXIT_OK;
 }
 
 // Why movies cannot be saved into folder; empty when they can.
@@ -157,7 +167,7 @@ int runScan(const Arguments& arguments) {
     for (const DeepFind& find : page.extraFinds()) {
         printer.print({wideToUtf8(find.url)});
     }
-    return printer.flush() ? EXIT_OK : EXIT_PARTIAL;
+    return printer.flush() ? pageStatus(page) : EXIT_PARTIAL;
 }
 
 int runSave(const Arguments& arguments) {
@@ -210,7 +220,7 @@ int runSave(const Arguments& arguments) {
     if (interrupted()) {
         return interruptedExitCode();
     }
-    return allSaved ? EXIT_OK : EXIT_PARTIAL;
+    return allSaved ? pageStatus(page) : EXIT_PARTIAL;
 }
 
 }  // namespace corvelle::cli

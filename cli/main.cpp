@@ -77,7 +77,8 @@ constexpr const char* DETAILS =
     "\n"
     "Exit status: 0 when all went well; 1 when some movie could not be saved or copied, a file a movie\n"
     "names is missing, or the list could not be written; 2 when the page, the movie or the cache folder\n"
-    "could not be reached (or MOVIE is not a movie); 64 when the command line is wrong; 73 when the\n"
+    "could not be reached (or MOVIE is not a movie); 3 when the page is longer than 64 MiB, so that only\n"
+    "the movies of its first 64 MiB were listed or saved; 64 when the command line is wrong; 73 when the\n"
     "folder to save into is not there or is not a folder; 128 + N when signal N stopped the command\n"
     "(130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP), after removing the file it was writing.\n";
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "flash/FoundFlashSet.h"
+#include "platform/Charset.h"
 
 namespace corvelle {
 
@@ -30,6 +33,46 @@ void ScanPage(std::u16string_view pageAddress, std::string_view pageText, FlashU
 void ScanPage(std::u16string_view pageAddress, std::string_view pageText, std::string_view charset);
 void ScanPage(std::u16string_view pageAddress, std::string_view pageText, std::string_view charset,
               FlashUrlSet& into);
+
+// The scan of a page that arrives piece by piece, with the same rules and finds as ScanPage of the whole
+// page: a tag split between two pieces is found like any other. What it holds while it reads grows with the
+// longest tag and with the movies found, never with the page.
+class PageScan {
+public:
+    // The page's address (which must outlive the scan) and character set, as ScanPage takes them.
+    PageScan(std::u16string_view pageAddress, std::string_view charset);
+    PageScan(const PageScan&) = delete;
+    PageScan& operator=(const PageScan&) = delete;
+
+    // The next bytes of the page. False once the page's first zero byte has come: the page ends there, and
+    // nothing after it is read. With last set no more bytes follow, so nothing needs to outlive these.
+    bool add(std::string_view bytes, bool last = false);
+    // Makes into exactly the set of the movies found, in one step.
+    void publish(FlashUrlSet& into);
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    void scanPiece(std::string_view piece, size_t position);
+    void examine(std::string_view tagText, bool holdsSwf);
+    bool seenBefore(std::string_view tagText);
+    void endPiece();
+
+    std::u16string_view m_pageAddress;
+    TextDecoder m_decoder;
+    // Pages repeat their movies; duplicates are dropped as they come, so that only distinct URLs are sorted.
+    std::unordered_set<std::u16string> m_found;
+    // The candidates met, to resolve each once: those of the piece being read as views into it, those of
+    // earlier pieces as copies.
+    std::unordered_set<std::string_view> m_seenInPiece;
+    std::unordered_set<std::string, TextHash, std::equal_to<>> m_seenEarlier;
+    std::string m_openTag;  // the bytes after a "<" whose ">" has not come yet
+    bool m_inTag = false;
+    bool m_ended = false;
+};
 
 // Cuts the next tag text out of pageText (the page without its terminator), starting the search at
 // position, and moves position on; at the end position becomes npos and the text is empty. The text is

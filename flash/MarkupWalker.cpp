@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "flash/ByteSearch.h"
 #include "flash/PageTextDecoding.h"
 #include "platform/AsciiText.h"
 
@@ -165,11 +166,12 @@ TagEnd findTagEnd(std::string_view text, size_t i) {
     }
 }
 
-// The "<" of the end tag </name> (name in small letters), or NPOS.
+// The "<" of the end tag </name> (name in small letters), or NPOS. A script's strings are full of "<" of the
+// markup they write; only a "</" can end it.
 size_t findEndTag(std::string_view text, size_t from, std::string_view name) {
-    for (size_t open = find(text, from, '<'); open != NPOS; open = find(text, open + 1, '<')) {
-        if (open + 1 < text.size() && text[open + 1] == '/' &&
-            startsWithIgnoringCase(text.substr(open + 2), name)) {
+    for (size_t open = findPair<'<', '/'>(text, from); open < text.size();
+         open = findPair<'<', '/'>(text, open + 1)) {
+        if (startsWithIgnoringCase(text.substr(open + 2), name)) {
             const size_t after = open + 2 + name.size();
             if (after >= text.size() || isMarkupSpace(text[after]) || text[after] == '>' ||
                 text[after] == '/') {

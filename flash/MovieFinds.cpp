@@ -50,13 +50,21 @@ void MovieFinds::add(std::string_view reference, std::string_view container, std
 }
 
 std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, TextDecoder& decoder) const {
-    // A container is resolved once, however many of its parameters name movies.
+    // A container is resolved once, however many of its parameters name movies; a description is widened
+    // once, however many finds share it.
     std::vector<std::optional<std::optional<std::string>>> containers(m_containers.size());
+    std::vector<std::u16string> wheres(m_wheres.size());
     std::vector<DeepFind> found;
     found.reserve(m_finds.size());  // the set below holds views into these URLs
     std::unordered_set<std::u16string_view> listed;
+    std::string converted;
     for (const Find& find : m_finds) {
-        const std::string reference = pageBytesToUtf8(find.reference, decoder);
+        // References in ASCII, nearly all of them, go to the resolver as they are.
+        std::string_view reference = find.reference;
+        if (!isAscii(reference)) {
+            converted = wideToUtf8(decoder.widen(reference));
+            reference = converted;
+        }
         std::optional<std::string> url;
         if (find.container == NO_CONTAINER) {
             url = resolver.resolve(reference);
@@ -72,10 +80,15 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
             continue;
         }
         std::u16string wide = utf8ToWide(*url);
-        if (!listed.contains(wide)) {
-            found.push_back({std::move(wide), ansiToWide(m_wheres[find.where])});
-            listed.insert(found.back().url);
+        if (listed.contains(wide)) {
+            continue;
         }
+        std::u16string& where = wheres[find.where];
+        if (where.empty()) {
+            where = ansiToWide(m_wheres[find.where]);
+        }
+        found.push_back({std::move(wide), where});
+        listed.insert(found.back().url);
     }
     return found;
 }

@@ -1,5 +1,8 @@
 #include "flash/MovieUrl.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <curl/curl.h>
 
 #include "flash/PageTextDecoding.h"
@@ -79,7 +82,97 @@ struct CurlText {
     ~CurlText() { curl_free(text); }
 };
 
+bool isPlainByte(char c) {
+    static constexpr std::string_view OTHERS = "-._~!$&'()*+,;=:@/";
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || OTHERS.find(c) != std::string_view::npos;
+}
+
+bool isPlainReference(std::string_view reference) {
+    return !reference.empty() && reference.find("//") == std::string_view::npos &&
+           std::all_of(reference.begin(), reference.end(), isPlainByte) &&
+           reference.substr(0, reference.find('/')).find(':') == std::string_view::npos;
+}
+
+// RFC 3986 section 5.2.4 on a path that starts with "/": "." and ".." segments go, a ".." taking the
+// segment before it along; one that ends the path leaves a "/" at its end.
+std::string withoutDotSegments(std::string_view path) {
+    std::vector<std::string_view> segments;
+    bool endsInFolder = false;
+    for (size_t start = 1; start <= path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view segment = path.substr(start, end - start);
+        const bool last = end == path.size();
+        if (segment == "..") {
+            if (!segments.empty()) {
+                segments.pop_back();
+            }
+            endsInFolder = last;
+        } else if (segment == ".") {
+            endsInFolder = last;
+        } else {
+            segments.push_back(segment);
+            endsInFolder = false;
+        }
+        start = end + 1;
+    }
+    std::string out;
+    out.reserve(path.size());
+    for (const std::string_view segment : segments) {
+        out += '/';
+        out += segment;
+    }
+    if (out.empty() || endsInFolder) {
+        out += '/';
+    }
+    return out;
+}
+
 }  // namespace
+
+std::optional<BaseAddress> BaseAddress::of(std::string_view url) {
+    size_t schemeEnd = 0;
+    if (startsWithIgnoringCase(url, "http://")) {
+        schemeEnd = 7;
+    } else if (startsWithIgnoringCase(url, "https://")) {
+        schemeEnd = 8;
+    } else {
+        return std::nullopt;
+    }
+    // libcurl resolves against a base with a fragment as if the fragment were part of the path.
+    const size_t pathStart = url.find('/', schemeEnd);
+    if (pathStart == std::string_view::npos || url.find_first_of("%#") != std::string_view::npos ||
+        url.substr(0, pathStart).find('?') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view path = url.substr(pathStart, url.find('?', pathStart) - pathStart);
+    // libcurl cuts a path with empty segments ("//") its own way.
+    if (path.find("//") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    BaseAddress base;
+    base.m_origin = url.substr(0, pathStart);
+    base.m_folder = path.substr(0, path.rfind('/') + 1);
+    return base;
+}
+
+std::optional<std::string> BaseAddress::resolve(std::string_view reference) const {
+    if (!isPlainReference(reference)) {
+        return std::nullopt;
+    }
+    std::string url;
+    url.reserve(m_origin.size() + m_folder.size() + reference.size());
+    url.append(m_origin);
+    if (reference.front() != '/') {
+        url.append(m_folder);
+    }
+    url.append(reference);
+    // Most paths hold no dot segment, and only a dot can start one.
+    if (url.find("/.", m_origin.size()) != std::string::npos) {
+        url.replace(m_origin.size(), std::string::npos,
+                    withoutDotSegments(std::string_view(url).substr(m_origin.size())));
+    }
+    return url;
+}
 
 bool isAbsoluteReference(std::string_view reference) {
     return reference.starts_with("//") || hasScheme(reference);
@@ -98,8 +191,17 @@ MovieUrlResolver::MovieUrlResolver(std::string_view pageAddress) {
     const std::string address(trimmedAscii(pageAddress));
     Handle base(curl_url());
     if (base && curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) == CURLUE_OK) {
-        m_base = std::move(base);
-        m_baseText = address;
+        setParsedBase(std::move(base), address);
+    }
+}
+
+void MovieUrlResolver::setParsedBase(Handle base, std::string text) {
+    m_base = std::move(base);
+    m_baseText = std::move(text);
+    CurlText written;
+    m_plainBase.reset();
+    if (curl_url_get(m_base.get(), CURLUPART_URL, &written.text, 0) == CURLUE_OK) {
+        m_plainBase = BaseAddress::of(written.text);
     }
 }
 
@@ -112,17 +214,16 @@ void MovieUrlResolver::setBase(std::string_view href) {
     }
     Handle base(curl_url());
     if (base && curl_url_set(base.get(), CURLUPART_URL, address->c_str(), SET_FLAGS) == CURLUE_OK) {
-        m_base = std::move(base);
-        m_baseText = *address;
+        setParsedBase(std::move(base), *address);
     }
 }
 
 std::optional<std::string> MovieUrlResolver::resolve(std::string_view reference) const {
-    return resolveWith(m_base.get(), m_baseText, reference, true);
+    return resolveWith(m_base.get(), m_baseText, m_plainBase ? &*m_plainBase : nullptr, reference, true);
 }
 
 std::optional<std::string> MovieUrlResolver::absolute(std::string_view reference) const {
-    return resolveWith(m_base.get(), m_baseText, reference, false);
+    return resolveWith(m_base.get(), m_baseText, m_plainBase ? &*m_plainBase : nullptr, reference, false);
 }
 
 std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view absoluteBase,
@@ -132,11 +233,12 @@ std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view abs
     if (!base || curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) != CURLUE_OK) {
         return std::nullopt;
     }
-    return resolveWith(base.get(), address, reference, true);
+    return resolveWith(base.get(), address, nullptr, reference, true);
 }
 
 std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::string_view baseText,
-                                                         std::string_view reference, bool asMovie) const {
+                                                         const BaseAddress* plain, std::string_view reference,
+                                                         bool asMovie) const {
     const std::string_view whole = trimmedAscii(reference);
     // A fragment never changes the rest of an address, nor a query the path; a movie's address keeps neither
     // its fragment nor, when its path ends in ".swf", its query, so they are left out before libcurl resolves
@@ -148,6 +250,11 @@ std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::st
     }
     if (kept.empty()) {
         return std::nullopt;
+    }
+    if (plain != nullptr) {
+        if (std::optional<std::string> url = plain->resolve(kept)) {
+            return url;
+        }
     }
     const bool absolute = hasScheme(kept);
     // A first segment with a colon ("1x:y.swf") is no scheme, but libcurl would take it for one; "./" in

@@ -9,6 +9,25 @@ struct Curl_URL;
 
 namespace corvelle {
 
+// A web address taken apart once, so that the plain references of a page resolve against it by RFC 3986
+// with string work alone: paths, relative or from the root, of letters, digits and the characters
+// "-._~!$&'()*+,;=:@/" (no query, percent sign, backslash, space or byte beyond ASCII, no colon in the first
+// segment, no empty segment). Movie references mostly take that shape. On such references libcurl's
+// resolution gives the same address (the tests hold the two side by side); all others are left to it.
+class BaseAddress {
+public:
+    // From an http or https address as libcurl writes it, when it holds no percent sign, no fragment and no
+    // empty path segment; nothing otherwise.
+    static std::optional<BaseAddress> of(std::string_view url);
+
+    // The plain reference resolved; nothing when it is not plain.
+    std::optional<std::string> resolve(std::string_view reference) const;
+
+private:
+    std::string m_origin;  // scheme "://" authority
+    std::string m_folder;  // the path up to and with its last "/"
+};
+
 // Makes the movie references of one page absolute by RFC 3986 reference resolution, with libcurl's URL
 // parser, against the page's address or the href of its <base>. All text is UTF-8.
 //
@@ -42,10 +61,13 @@ private:
     using Handle = std::unique_ptr<Curl_URL, Deleter>;
 
     std::optional<std::string> resolveWith(Curl_URL* base, std::string_view baseText,
-                                           std::string_view reference, bool asMovie) const;
+                                           const BaseAddress* plain, std::string_view reference,
+                                           bool asMovie) const;
+    void setParsedBase(Handle base, std::string text);
 
     Handle m_base;
     std::string m_baseText;
+    std::optional<BaseAddress> m_plainBase;  // the base taken apart, for the plain references
 };
 
 // True when reference names its host itself: it has a scheme, or starts with "//".

@@ -6,8 +6,7 @@
 #include "flash/FileNameFromUrl.h"
 #include "flash/FindFlash.h"
 #include "flash/FoundFlashSet.h"
-#include "flash/HtmlScanner.h"
-#include "platform/Charset.h"
+#include "flash/PageReading.h"
 
 namespace corvelle {
 
@@ -32,14 +31,14 @@ unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options, ScanDe
         const std::u16string address = page.scanAddress();
         const auto finder = std::make_unique<CFindFlash>();
         FoundFlashSet.clear();
-        result = FetchPage(*finder, address, options);
+        PageReading reading(address, depth == ScanDepth::Deep);
+        result = FetchPage(*finder, address, reading, options);
         if (result.ok()) {
-            const std::string charset = pageCharset(result.value.charset, finder->pageText());
-            ScanPage(address, finder->pageText(), charset);
+            reading.publish(FoundFlashSet);
             listFoundMovies(page);
             if (depth == ScanDepth::Deep) {
                 page.listExtraFinds(
-                    findExtraMovies(address, finder->pageText(), FoundFlashSet.snapshot(), charset));
+                    findExtraMovies(address, reading.text(), FoundFlashSet.snapshot(), reading.charset()));
             }
         }
     } catch (const InternetError& error) {

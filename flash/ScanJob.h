@@ -39,12 +39,13 @@ enum class ScanDepth {
 // Status text of a row the job adds.
 inline constexpr std::u16string_view NEW_ROW_STATUS = u"New";
 
-// One web scan: disables "Go", fetches the page at the page's address, scans it into FoundFlashSet (in
-// the character set the response or the page declares, see pageCharset) and lists the set with its last
-// entry as the top row. A deep scan then reads the same page buffer again, without fetching it, and hands
-// the page what it finds beyond the set. Last it tells the page how it ended and enables "Go" again. A
-// page that cannot be fetched leaves the list as it was and FoundFlashSet empty. Any error ends the job,
-// "Go" enabled. Returns 0, the thread's exit code, in every case.
+// One web scan: disables "Go", fetches the page at the page's address and scans it while it arrives into
+// FoundFlashSet (in the character set the response or the page declares, see pageCharset), then lists the
+// set with its last entry as the top row. A deep scan then reads the same page's text, without fetching
+// it again, and hands the page what it finds beyond the set. Last it tells the page how it ended (a page
+// longer than PAGE_SIZE_CAP is scanned that far and reported cut) and enables "Go" again. A page that
+// cannot be fetched leaves the list as it was and FoundFlashSet empty. Any error ends the job, "Go"
+// enabled. Returns 0, the thread's exit code, in every case.
 unsigned ScanJobThread(ScanJobPage& page, const TransferOptions& options = {},
                        ScanDepth depth = ScanDepth::Tags);
 

@@ -1,10 +1,12 @@
 #include "flash/ScriptReader.h"
 
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "flash/ByteSearch.h"
 #include "flash/MovieTokens.h"
 #include "flash/PageTextDecoding.h"
 #include "flash/ScriptCalls.h"
@@ -40,15 +42,67 @@ bool triggerAt(std::string_view s, size_t k) {
            (k >= 5 && startsWithIgnoringCase(s.substr(k - 5), "shockwave"));
 }
 
+// One part of a chain: a literal's content, a variable's name, or a part the page does not give.
+struct ChainPart {
+    enum Kind { Literal, Name, Unknown } kind;
+    std::string_view text;
+    char quote = '"';
+};
+
+// What a reader fills while it reads, kept from one script to the next: a page has many scripts, and what
+// they write may hold more that is read while the script that writes it still is, so each reader running at
+// once on a thread has buffers of its own.
+struct ReaderBuffers {
+    std::vector<ScriptFrame> frames;
+    std::vector<ChainPart> parts;
+    std::string text;
+    std::string where;
+};
+
+class BorrowedBuffers {
+public:
+    BorrowedBuffers() : m_buffers(take()) {}
+    ~BorrowedBuffers() { --running(); }
+    BorrowedBuffers(const BorrowedBuffers&) = delete;
+    BorrowedBuffers& operator=(const BorrowedBuffers&) = delete;
+
+    ReaderBuffers& get() { return m_buffers; }
+
+private:
+    static size_t& running() {
+        thread_local size_t count = 0;
+        return count;
+    }
+    static ReaderBuffers& take() {
+        thread_local std::deque<ReaderBuffers> pool;
+        const size_t depth = running()++;
+        if (pool.size() <= depth) {
+            pool.resize(depth + 1);
+        }
+        ReaderBuffers& buffers = pool[depth];
+        buffers.frames.clear();
+        buffers.parts.clear();
+        return buffers;
+    }
+
+    ReaderBuffers& m_buffers;
+};
+
 // Builds the chains of strings a script joins with "+" from its tokens, follows the brackets they stand in
 // and the variables they are given to, and hands each chain that may name a movie to the sink.
 class Reader {
 public:
     Reader(std::string_view script, ScriptVariables& variables, ScriptTextSink* sink, size_t position,
            bool pageText)
-        : m_script(script), m_variables(variables), m_sink(sink), m_position(position), m_pageText(pageText) {
-        m_frames.reserve(16);
-    }
+        : m_script(script),
+          m_variables(variables),
+          m_sink(sink),
+          m_position(position),
+          m_pageText(pageText),
+          m_frames(m_buffers.get().frames),
+          m_parts(m_buffers.get().parts),
+          m_text(m_buffers.get().text),
+          m_where(m_buffers.get().where) {}
 
     void read();
 
@@ -56,11 +110,7 @@ private:
     enum class Token { None, Operand, Literal, Open, Close, Comma, Colon, Assign, AddAssign, Plus, Other };
     using Place = ChainPlace::Kind;
 
-    struct Part {
-        enum Kind { Literal, Name, Unknown } kind;
-        std::string_view text;
-        char quote = '"';
-    };
+    using Part = ChainPart;
 
     size_t positionOf(size_t offset) const { return m_pageText ? m_position + offset : m_position; }
     const Stretch& lastStretch();
@@ -101,16 +151,17 @@ private:
     std::string_view m_lastLiteral;  // the literal that was the previous token
     std::string_view m_key;          // the key before the last ":"
     std::string_view m_target;       // the variable before the last "=" or "+="
-    std::vector<ScriptFrame> m_frames;
+    BorrowedBuffers m_buffers;
+    std::vector<ScriptFrame>& m_frames;
     size_t m_lostFrames = 0;  // brackets opened beyond MAX_FRAMES and not closed yet
 
     bool m_chain = false;
     bool m_expectOperand = false;
     ChainPlace m_place;
     size_t m_chainAt = 0;
-    std::vector<Part> m_parts;
-    std::string m_text;
-    std::string m_where;
+    std::vector<Part>& m_parts;
+    std::string& m_text;
+    std::string& m_where;
 };
 
 void Reader::read() {
@@ -399,19 +450,11 @@ void Reader::appendDecoded(const Part& part) {
 }  // namespace
 
 bool mayNameMovies(std::string_view script) {
-    // Every word sought holds a "w" or a "_": memchr hops from one to the next, far faster than a look at
-    // every byte.
-    for (const char anchor : {'w', 'W', '_'}) {
-        const char* const begin = script.data();
-        const char* const end = begin + script.size();
-        for (const char* at = begin; at < end; ++at) {
-            at = static_cast<const char*>(std::memchr(at, anchor, static_cast<size_t>(end - at)));
-            if (at == nullptr) {
-                break;
-            }
-            if (triggerAt(script, static_cast<size_t>(at - begin))) {
-                return true;
-            }
+    // Every word sought holds a "w" or a "_": the search hops from one to the next.
+    for (size_t at = findAnyOf<'w', 'W', '_'>(script, 0); at < script.size();
+         at = findAnyOf<'w', 'W', '_'>(script, at + 1)) {
+        if (triggerAt(script, at)) {
+            return true;
         }
     }
     return false;

@@ -42,35 +42,79 @@ std::unique_ptr<RemoteFile> openUrl(InternetSession& session, std::u16string_vie
     }
 }
 
+// Hands the finder's buffer to the receiver when it is full and at the end, and counts what it handed.
+class PagePieces {
+public:
+    PagePieces(CFindFlash& finder, PageReceiver& receiver, uint64_t& handed)
+        : m_buffer(finder.buffer()), m_receiver(receiver), m_handed(handed) {}
+
+    char* free() { return m_buffer + m_used; }
+    size_t room() const { return CAPACITY - m_used; }
+    // Keeps count bytes read into free(); false when the receiver wants no more.
+    bool keep(size_t count) {
+        m_used += count;
+        return m_used < CAPACITY || hand();
+    }
+    bool hand() {
+        const std::string_view piece(m_buffer, m_used);
+        m_buffer[m_used] = '\0';
+        m_handed += m_used;
+        m_used = 0;
+        return m_receiver.receive(piece);
+    }
+
+private:
+    static constexpr size_t CAPACITY = PAGE_BUFFER_SIZE - 1;  // room for a zero byte after the piece
+
+    char* m_buffer;
+    size_t m_used = 0;
+    PageReceiver& m_receiver;
+    uint64_t& m_handed;
+};
+
 }  // namespace
 
-TransferResult FetchPage(CFindFlash& finder, std::u16string_view address, const TransferOptions& options) {
+std::string pageSizeCapText() {
+    return std::to_string(PAGE_SIZE_CAP >> 20) + " MiB";
+}
+
+TransferResult FetchPage(CFindFlash& finder, std::u16string_view address, PageReceiver& receiver,
+                         const TransferOptions& options) {
     TransferResult result;
-    char* page = finder.buffer();
-    page[0] = '\0';
+    finder.buffer()[0] = '\0';
 
     InternetSession session(options.limits, options.cancel);
     std::unique_ptr<RemoteFile> file = openUrl(session, address, result);
     if (!file) {
         return result;
     }
-    constexpr size_t CAPACITY = PAGE_BUFFER_SIZE - 1;  // room for the zero byte
-    size_t stored = 0;
-    for (;;) {
-        if (stored == CAPACITY) {
-            // The buffer is full: one more byte tells a page that fits exactly from a longer one, whose
-            // transfer is stopped here rather than read on for nothing.
-            char probe;
-            result.value.cut = file->Read(&probe, 1) > 0;
-            break;
+    receiver.opened(result.value);
+    PagePieces pieces(finder, receiver, result.value.bytes);
+    uint64_t read = 0;
+    bool wanted = true;
+    try {
+        while (wanted) {
+            if (read == options.pageCap) {
+                // One more byte tells a page that ends exactly at the cap from a longer one, whose transfer
+                // is stopped here rather than read on for nothing.
+                char probe;
+                result.value.cut = file->Read(&probe, 1) > 0;
+                break;
+            }
+            const size_t count = file->Read(
+                pieces.free(), std::min<uint64_t>({READ_CHUNK_SIZE, pieces.room(), options.pageCap - read}));
+            if (count == 0) {
+                break;
+            }
+            read += count;
+            wanted = pieces.keep(count);
         }
-        const size_t count = file->Read(page + stored, std::min(READ_CHUNK_SIZE, CAPACITY - stored));
-        if (count == 0) {
-            break;
-        }
-        stored += count;
-        page[stored] = '\0';
-        result.value.bytes = stored;
+    } catch (const InternetError&) {
+        pieces.hand();
+        throw;
+    }
+    if (wanted) {
+        pieces.hand();
     }
     file->Close();
     return result;

@@ -17,6 +17,11 @@ namespace corvelle {
 // Bytes asked for by each read from the network.
 constexpr size_t READ_CHUNK_SIZE = 4096;
 
+// The most of a page that is read, decoded: far beyond any real page, it only stops a page without end.
+constexpr uint64_t PAGE_SIZE_CAP = uint64_t{64} << 20;
+// PAGE_SIZE_CAP as a user reads it: "64 MiB".
+std::string pageSizeCapText();
+
 // How far a running download has got, for a progress display on another thread.
 struct TransferProgress {
     std::atomic<uint64_t> bytes{0};     // body bytes received so far
@@ -29,6 +34,8 @@ struct TransferOptions {
     InternetLimits limits;
     // When given, DownloadFile keeps it up to date while the body arrives.
     TransferProgress* progress = nullptr;
+    // FetchPage reads no more of a page than this.
+    uint64_t pageCap = PAGE_SIZE_CAP;
 };
 
 // Why a transfer failed.
@@ -48,18 +55,28 @@ struct TransferReport {
     std::string httpStatusText;  // its reason phrase ("Not Found"); empty over HTTP/2
     std::string charset;         // the charset its Content-Type names; empty when it names none
     std::string contentType;     // its Content-Type header as sent; empty when it sent none
-    uint64_t bytes = 0;          // body bytes stored in the page buffer or written to the file
-    bool cut = false;            // the page was longer than the buffer and was cut there
+    uint64_t bytes = 0;          // body bytes handed to the page's receiver or written to the file
+    bool cut = false;            // the page was longer than the cap and was read only that far
 };
 
 using TransferResult = Result<TransferReport>;
 
-// Downloads the page at address into the finder's buffer: the body's bytes in order, then one zero byte.
-// Any response is read, an error page included. A body longer than PAGE_BUFFER_SIZE - 1 bytes is cut
-// there and its transfer stopped. Fails when the address cannot be opened (cancelled when the cancel
-// flag stopped it); a failure while reading (InternetError) passes to the caller, with the buffer
-// zero-terminated after what arrived.
-TransferResult FetchPage(CFindFlash& finder, std::u16string_view address,
+// Takes a page while it arrives.
+class PageReceiver {
+public:
+    virtual ~PageReceiver() = default;
+    // The response has come: its status and charset are known, and its body follows.
+    virtual void opened(const TransferReport& response) { static_cast<void>(response); }
+    // The next bytes of the body, in order. False when the receiver wants no more: the transfer stops.
+    virtual bool receive(std::string_view bytes) = 0;
+};
+
+// Downloads the whole page at address and hands its body to receiver while it arrives, through the finder's
+// buffer: each time the buffer is full, and the rest at the end. Any response is read, an error page
+// included. A body longer than options.pageCap (PAGE_SIZE_CAP) is read that far, reported as cut, and its
+// transfer stopped. Fails when the address cannot be opened (cancelled when the cancel flag stopped it); a
+// failure while reading (InternetError) passes to the caller once the receiver has had what arrived.
+TransferResult FetchPage(CFindFlash& finder, std::u16string_view address, PageReceiver& receiver,
                          const TransferOptions& options = {});
 
 // Downloads url into the file at path. The bytes go to a temporary file beside it, which replaces the

@@ -278,29 +278,60 @@ void CWebFlashDlg::listExtraFinds(const std::vector<DeepFind>& finds) {
 }
 
 void CWebFlashDlg::scanEnded(const TransferResult& result) {
-    if (result.ok() || result.outcome == Outcome::Cancelled) {
+    if (result.outcome == Outcome::Cancelled) {
+        return;
+    }
+    const QString address = QString::fromStdU16String(scanAddress());
+    if (result.ok()) {
+        const QString notice = scanNotice(result.value);
+        if (!notice.isEmpty()) {
+            // The rows are listed; the user is told what to make of them, without the job waiting.
+            QMetaObject::invokeMethod(
+                this,
+                [this, text = QStringLiteral("%1\n\nAddress: %2").arg(notice, address)] {
+                    showScanWarning(text);
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     // Told without waiting: the job goes on to enable "Go" while the user reads why.
     QMetaObject::invokeMethod(
         this,
-        [this, address = QString::fromStdU16String(scanAddress()),
-         reason = QString::fromStdU16String(ansiToWide(result.reason))] {
+        [this, address, reason = QString::fromStdU16String(ansiToWide(result.reason))] {
             // The rows of the earlier scan stay, but name no movie any more.
             m_rowUrls.clear();
             m_extraFinds.clear();
-            if (!m_closing) {
-                showScanFailure(address, reason);
-            }
+            showScanWarning(QStringLiteral("The page could not be fetched.\n\nAddress: %1\nReason: %2")
+                                .arg(address, reason));
         },
         Qt::QueuedConnection);
 }
 
-void CWebFlashDlg::showScanFailure(const QString& address, const QString& reason) {
-    dialogs().message(
-        this,
-        QStringLiteral("The page could not be fetched.\n\nAddress: %1\nReason: %2").arg(address, reason),
-        WARNING_CAPTION, Dialogs::Icon::Error);
+QString CWebFlashDlg::scanNotice(const TransferReport& report) {
+    QStringList notes;
+    if (report.httpStatus >= 400) {
+        const QString status = QStringLiteral("HTTP %1 %2")
+                                   .arg(report.httpStatus)
+                                   .arg(QString::fromStdU16String(ansiToWide(report.httpStatusText)))
+                                   .trimmed();
+        notes.append(
+            QStringLiteral("The page answered %1; the movies it refers to are listed anyway.").arg(status));
+    }
+    if (report.cut) {
+        const QString cap = QString::fromStdString(pageSizeCapText());
+        notes.append(QStringLiteral("The page is longer than %1: only its first %1 were read, and the movies "
+                                    "found there are listed.")
+                         .arg(cap));
+    }
+    return notes.join(QLatin1Char('\n'));
+}
+
+// The box of a failed Go, which also tells what to make of the rows of a scan that went through.
+void CWebFlashDlg::showScanWarning(const QString& text) {
+    if (!m_closing) {
+        dialogs().message(this, text, WARNING_CAPTION, Dialogs::Icon::Error);
+    }
 }
 
 void CWebFlashDlg::flushRows() {

@@ -74,7 +74,9 @@ private:
     // Cancels a running scan, waits for its thread and drops what it left queued.
     void stopScan();
     void endWork();
-    void showScanFailure(const QString& address, const QString& reason);
+    // What the user should know of a scan that listed its rows: an error page, a page longer than is read.
+    static QString scanNotice(const TransferReport& report);
+    void showScanWarning(const QString& text);
 
     // What the scan job asks of the page, from its thread.
     std::u16string scanAddress() const override;

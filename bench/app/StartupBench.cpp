@@ -136,8 +136,14 @@ struct Options {
     bool browserHistory = true;
 };
 
-// Calls back once the view shows the start page.
-void whenStartPageShown(QWebEngineView* view, const std::function<void()>& shown) {
+// Calls back once the page's preview has its view (made after the window's first frame; until then it is
+// looked for every 5 ms) and it shows the start page.
+void whenStartPageShown(const CPageDlg& page, const std::function<void()>& shown) {
+    auto* view = page.GetDlgItem<QWebEngineView>(IDC_PREVIEW);
+    if (view == nullptr) {
+        QTimer::singleShot(5, [&page, shown] { whenStartPageShown(page, shown); });
+        return;
+    }
     if (view->title() == QStringLiteral("Corvelle")) {
         shown();
         return;
@@ -225,7 +231,7 @@ int runChild(int argc, char** argv, const Options& options) {
                 std::fflush(stdout);
             });
         }
-        whenStartPageShown(web.GetDlgItem<QWebEngineView>(IDC_PREVIEW), startPageShown);
+        whenStartPageShown(web, startPageShown);
     });
     host.DoModal();
     return 0;

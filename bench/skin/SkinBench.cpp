@@ -1,8 +1,10 @@
 // The skin engine's two costs that grow with the window and the theme:
 //  - CreateRegionFromBitmap on a composed title bar (1920 x 32 and 3840 x 64: a gradient with rounded top
 //    corners and a few cut-outs in the key colour), against a bare pass over the same pixels that only
-//    compares each with the key. Prints both throughputs, their ratio (target at least 0.5) and the heap
-//    allocations of one call (every malloc of the process is counted, Qt's included).
+//    compares each with the key. Prints both throughputs, their ratio (target at least 0.5), also measured
+//    in turns (medians), and the heap allocations of one call (every malloc of the process is counted,
+//    Qt's included). On a checkerboard, the worst case, 3840 x 64 must take four times what 1920 x 32
+//    takes: the time grows with the pixels.
 //  - Loading a theme of ten images (LoadTheme and LoadButtonSkin, as the host does at start), with how
 //    often each file is opened while it loads.
 #include <atomic>
@@ -20,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/InTurns.h"
 #include "bench/PassTimes.h"
 #include "skin/BitmapRegion.h"
 #include "skin/ButtonSkin.h"
@@ -147,13 +150,23 @@ void BM_CreateRegionFromBitmap(benchmark::State& state) {
 BENCHMARK(BM_CreateRegionFromBitmap)->Args({1920, 32})->Args({3840, 64})->Unit(benchmark::kMicrosecond);
 
 // The worst a theme can do: every other pixel the key, so every opaque pixel is a run of its own.
-void BM_CreateRegionFromBitmapCheckerboard(benchmark::State& state) {
-    QImage board(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), QImage::Format_RGB32);
-    for (int y = 0; y < board.height(); ++y) {
-        for (int x = 0; x < board.width(); ++x) {
-            board.setPixel(x, y, (x + y) % 2 == 0 ? pixelOf(MAGENTA) : qRgb(1, 2, 3));
+const QImage& checkerboard(int width, int height) {
+    static std::map<std::pair<int, int>, QImage> boards;
+    auto found = boards.find({width, height});
+    if (found == boards.end()) {
+        QImage board(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < board.height(); ++y) {
+            for (int x = 0; x < board.width(); ++x) {
+                board.setPixel(x, y, (x + y) % 2 == 0 ? pixelOf(MAGENTA) : qRgb(1, 2, 3));
+            }
         }
+        found = boards.emplace(std::make_pair(width, height), board).first;
     }
+    return found->second;
+}
+
+void BM_CreateRegionFromBitmapCheckerboard(benchmark::State& state) {
+    const QImage& board = checkerboard(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(CreateRegionFromBitmap(board, MAGENTA));
     }
@@ -286,15 +299,34 @@ void printRegionSummary(const bench::PassTimes& times, int width, int height) {
     const std::size_t before = g_allocations.load();
     const BitmapRegion made = CreateRegionFromBitmap(bar, MAGENTA);
     const std::size_t allocations = g_allocations.load() - before;
-    std::printf("\ntitle bar %d x %d: %.1f%% key pixels, %d rectangles (room %d)\n", width, height,
-                100.0 * static_cast<double>(keys) / pixels, made.rects.count(), made.rects.room());
+    std::printf("\ntitle bar %d x %d: %.1f%% key pixels, %d rectangles\n", width, height,
+                100.0 * static_cast<double>(keys) / pixels, made.region.rectCount());
     std::printf("bare pass (compare each pixel with the key): %8.0f Mpixel/s\n", pixels / bare / 1e6);
     std::printf("CreateRegionFromBitmap:                      %8.0f Mpixel/s\n", pixels / region / 1e6);
     std::printf("ratio CreateRegionFromBitmap / bare pass:    %8.2f (target at least 0.5)\n", bare / region);
+    const bench::InTurns turns = bench::medianInTurns(
+        101, 20, [&] { benchmark::DoNotOptimize(barePass(bar, PackRegionKey(MAGENTA))); },
+        [&] { benchmark::DoNotOptimize(CreateRegionFromBitmap(bar, MAGENTA)); });
+    std::printf(
+        "in turns, medians of 101 rounds: bare pass %.1f us, CreateRegionFromBitmap %.1f us: "
+        "ratio %.2f\n",
+        turns.first * 1e6, turns.second * 1e6, turns.first / turns.second);
     if (COUNTING_ALLOCATIONS) {
-        std::printf("heap allocations per call: %zu (the rectangle list, its growth, the region's copy)\n",
-                    allocations);
+        std::printf("heap allocations per call: %zu\n", allocations);
     }
+}
+
+// The worst case must grow with the pixels, not faster: four times the pixels, four times the time.
+void printCheckerboardSummary() {
+    const QImage& small = checkerboard(1920, 32);
+    const QImage& large = checkerboard(3840, 64);
+    const bench::InTurns turns = bench::medianInTurns(
+        31, 5, [&] { benchmark::DoNotOptimize(CreateRegionFromBitmap(small, MAGENTA)); },
+        [&] { benchmark::DoNotOptimize(CreateRegionFromBitmap(large, MAGENTA)); });
+    std::printf(
+        "\ncheckerboard, in turns, medians of 31 rounds: 1920 x 32 %.2f ms, 3840 x 64 %.2f ms: "
+        "4 times the pixels take %.2f times the time (linear: 4)\n",
+        turns.first * 1e3, turns.second * 1e3, turns.ratio());
 }
 
 void printThemeSummary(const bench::PassTimes& times) {
@@ -339,6 +371,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&times);
     corvelle::printRegionSummary(times, 1920, 32);
     corvelle::printRegionSummary(times, 3840, 64);
+    corvelle::printCheckerboardSummary();
     corvelle::printThemeSummary(times);
     benchmark::Shutdown();
     return 0;

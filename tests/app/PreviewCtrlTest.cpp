@@ -19,6 +19,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include "app/PageDlg.h"
 #include "app/PreviewCtrl.h"
@@ -166,6 +167,53 @@ TEST_F(Preview, TakesThePlaceholdersPlaceSizeAndId) {
         EXPECT_NE(label->text(), QStringLiteral("Static"));
     }
     EXPECT_TRUE(QWebEngineProfile::defaultProfile()->isOffTheRecord());
+}
+
+// A page whose window has not shown its first frame yet gets its web view right after that frame, which is
+// when the web engine starts: meanwhile its place shows the page, and what the preview was told to show
+// comes once the view is there. The window stays the one it was (a window made anew would vanish from the
+// screen for a moment).
+TEST(PreviewOfAWindowNotShownYet, ComesRightAfterTheFirstFrame) {
+    CPageDlg page{IDD_WEB_FLASH};
+    ASSERT_TRUE(page.Create(IDD_WEB_FLASH, nullptr));
+    CPreviewCtrl preview;
+    const QRect place = page.GetDlgItem(IDC_PREVIEW)->geometry();
+    ASSERT_TRUE(preview.CreateOverPlaceholder(IDC_PREVIEW, &page));
+    EXPECT_EQ(preview.GetWindow(), nullptr);
+    EXPECT_EQ(page.GetDlgItem(IDC_PREVIEW), nullptr);
+    EXPECT_TRUE(preview.LoadFromResource(IDR_HTML_START));
+    EXPECT_FALSE(preview.LoadFromResource(999));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview.GetWindow(), nullptr) << "made before the window showed";
+
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QWindow* window = page.windowHandle();
+    const WId id = page.winId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.GetWindow() != nullptr; }, PAGE_TIMEOUT_MS));
+    QWebEngineView* view = preview.GetWindow();
+    EXPECT_EQ(page.GetDlgItem(IDC_PREVIEW), view);
+    EXPECT_EQ(view->geometry(), place);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return view->title() == QStringLiteral("Corvelle"); }, PAGE_TIMEOUT_MS));
+    EXPECT_EQ(view->url(), QUrl(QStringLiteral("corvelle://res/132")));
+    EXPECT_EQ(page.windowHandle(), window);
+    EXPECT_EQ(page.winId(), id);
+}
+
+// A page destroyed before its window ever showed leaves nothing waiting behind.
+TEST(PreviewOfAWindowNotShownYet, GoesWithItsPage) {
+    CPreviewCtrl preview;
+    {
+        CPageDlg page{IDD_WEB_FLASH};
+        ASSERT_TRUE(page.Create(IDD_WEB_FLASH, nullptr));
+        ASSERT_TRUE(preview.CreateOverPlaceholder(IDC_PREVIEW, &page));
+        EXPECT_TRUE(preview.LoadFromResource(IDR_HTML_START));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview.GetWindow(), nullptr);
+    EXPECT_FALSE(preview.LoadFromResource(IDR_HTML_START));
 }
 
 TEST_F(Preview, WithoutAPlaceholderOrAWindowDoesNothing) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cache/FlashFileRows.h"
 #include "tests/cache/CacheEntryBuilders.h"
 #include "tests/support/CaseNames.h"
+#include "tests/support/FileOpenings.h"
 #include "tests/support/RootRights.h"
 #include "tests/support/TempDir.h"
 
@@ -35,9 +37,20 @@ Rows describe(const FlashFileRows& list, const std::string& cacheFolder) {
     return rows;
 }
 
+// The rows of the walk, which the walk that hands them on in the list's order must give alike.
 Rows scan(const std::string& cacheFolder) {
     FlashFileRows list;
     ScanCacheFolder(cacheFolder, list);
+    FlashFileRows visited;
+    VisitCacheFolder(cacheFolder, [&visited](const FlashFileRow& row) {
+        const int index = static_cast<int>(visited.rowCount());
+        visited.insertRow(index);
+        visited.setRowText(index, 0, row.name);
+        visited.setRowText(index, 1, std::to_string(row.size));
+        visited.setRowText(index, 2, row.path);
+        visited.setRowText(index, FLASH_FILE_URL_COLUMN, row.url);
+    });
+    EXPECT_EQ(visited.rows(), list.rows());
     return describe(list, cacheFolder);
 }
 
@@ -151,6 +164,23 @@ TEST(CacheScanner, AFileOver4GiBShowsItsWholeLength) {
     test::writeFile(movie, "");
     fs::resize_file(movie, (uint64_t{5} << 30) + 1);  // sparse: no disk space is used
     EXPECT_EQ(scan((dir / "cache").string() + "/"), (Rows{"huge.swf|5368709121|~/big/huge.swf"}));
+}
+
+// Each folder is read once, for its movies and its subfolders together, whichever walk reads it.
+TEST(CacheScanner, ReadsEachFolderOnce) {
+    test::TempDir dir;
+    const fs::path cache = dir / "cache";
+    for (const char* file :
+         {"C/c.swf", "C/X1/x1.swf", "C/X1/Y/y.swf", "C/X2/x2.swf", "C/X3/x3.swf", "D/d.swf"}) {
+        test::writeFile(cache / file, "1");
+    }
+    const test::FileOpenings top(cache);
+    const test::FileOpenings inC(cache / "C");
+    ASSERT_TRUE(top.watching() && inC.watching());
+    using Openings = std::map<std::string, int>;
+    EXPECT_EQ(scan(cache.string() + "/").size(), 6u);  // both walks
+    EXPECT_EQ(top.counts(), (Openings{{"C", 2}, {"D", 2}}));
+    EXPECT_EQ(inC.counts(), (Openings{{"X1", 2}, {"X2", 2}, {"X3", 2}}));
 }
 
 TEST(CacheScanner, TheFolderPathIsUsedAsGiven) {

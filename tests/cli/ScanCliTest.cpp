@@ -1,6 +1,7 @@
 // corvelle-cli scan and save, run as a user runs them, against pages served from loopback.
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -183,10 +184,11 @@ TEST(ScanCli, UrlsThatWouldBreakTheListAreEscaped) {
     }
 }
 
-// A page of 2 MB that decodes to 2 GiB: every scan lists the movie at its start. (FetchPage's test holds
-// the memory this takes to a bound; a child's peak memory here would include the test's own, which it
-// inherits when it is started.)
-TEST(ScanCli, CompressionBombIsScannedEveryTime) {
+// A page of 2 MB that decodes to 2 GiB: every scan reads it as far as the cap, lists the movie at its start,
+// says the page was longer on standard error and ends with status 3. (FetchPage's test holds the memory
+// this takes to a bound; a child's peak memory here would include the test's own, which it inherits when
+// it is started.)
+TEST(ScanCli, CompressionBombIsScannedAsFarAsTheCapEveryTime) {
     const std::string prefix = "<embed src=\"bomb.swf\" width=\"1\">";
     const std::string bomb = test::compressionBomb(prefix, uint64_t{2} << 30, test::Coding::Gzip);
     test::RawServer server([&bomb](test::RawConnection& connection) {
@@ -194,9 +196,54 @@ TEST(ScanCli, CompressionBombIsScannedEveryTime) {
     });
     for (int round = 0; round < 6; ++round) {
         const auto result = cli({"scan", server.url("/bomb.html")});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.exitCode, 3) << result.err;
         EXPECT_EQ(result.out, server.url("/bomb.swf") + "\n");
+        EXPECT_EQ(result.err, "corvelle-cli: " + server.url("/bomb.html") +
+                                  ": the page is longer than 64 MiB; only its first 64 MiB were scanned\n");
     }
+}
+
+// A page longer than the cap: the movies of its first 64 MiB are listed (and, with --deep, the extra ones
+// found there) or saved, the rest are not, and the status says so, unless a movie could not be saved.
+TEST(ScanCli, PageLongerThanTheCapIsScannedThatFarWithStatus3) {
+    const std::string head =
+        "<embed src=\"early.swf\" width=\"1\">"
+        "<script>swfobject.embedSWF(\"script.swf\", \"box\", 1, 1, \"9\");</script>";
+    const std::string filler(1 << 20, ' ');
+    const auto chunk = [](const std::string& bytes) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx\r\n", bytes.size());
+        return size + bytes + "\r\n";
+    };
+    test::RawServer server([&](test::RawConnection& connection) {
+        if (connection.target() != "/huge.html") {
+            connection.send(connection.target() == "/missing.swf" ? test::httpResponse(404, "gone")
+                                                                  : test::httpResponse(200, "FWS movie"));
+            return;
+        }
+        connection.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(head));
+        for (int mebibytes = 0; mebibytes < 65; ++mebibytes) {
+            if (!connection.send(chunk(filler))) {
+                return;
+            }
+        }
+        connection.send(chunk("<embed src=\"late.swf\" width=\"1\"><embed src=\"missing.swf\" x=1>") +
+                        "0\r\n\r\n");
+    });
+    const std::string address = server.url("/huge.html");
+    const std::string told =
+        "corvelle-cli: " + address + ": the page is longer than 64 MiB; only its first 64 MiB were scanned\n";
+    const auto scan = cli({"scan", address});
+    EXPECT_EQ(scan.exitCode, 3);
+    EXPECT_EQ(scan.out, server.url("/early.swf") + "\n");
+    EXPECT_EQ(scan.err, told);
+    const auto deep = cli({"scan", "--deep", address});
+    EXPECT_EQ(deep.exitCode, 3);
+    EXPECT_EQ(deep.out, server.url("/early.swf") + "\n" + server.url("/script.swf") + "\n");
+    test::TempDir folder;
+    const auto save = cli({"save", address, folder.path().string()});
+    EXPECT_EQ(save.exitCode, 3) << save.err;
+    EXPECT_EQ(readFile(folder / "early.swf"), "FWS movie");
 }
 
 TEST(ScanCli, NamesAreReadInThePagesCharacterSet) {
@@ -230,17 +277,18 @@ TEST(ScanCli, NamesAreReadInThePagesCharacterSet) {
     }
 }
 
-// Pages cut by the buffer and pages holding a zero byte: the scan sees only what comes before.
-TEST(ScanCli, OnlyThePageBeforeTheCutOrAZeroByteIsScanned) {
+// A page longer than the old page buffer is scanned whole; one holding a zero byte only up to it.
+TEST(ScanCli, WholePageIsScannedUpToAZeroByte) {
     const std::string early = "<embed src=\"early.swf\" width=\"1\">";
     const std::string late = "<embed src=\"late.swf\" width=\"1\">";
     struct Case {
         const char* path;
         std::string body;
+        std::vector<std::string> listed;
     };
     const std::vector<Case> cases = {
-        {"/long.html", early + std::string(1100000, ' ') + late},
-        {"/zero.html", early + std::string("\0", 1) + late},
+        {"/long.html", early + std::string(2100000, ' ') + late, {"/early.swf", "/late.swf"}},
+        {"/zero.html", early + std::string("\0", 1) + late, {"/early.swf"}},
     };
     test::LoopbackServer server;
     for (const auto& c : cases) {
@@ -253,7 +301,12 @@ TEST(ScanCli, OnlyThePageBeforeTheCutOrAZeroByteIsScanned) {
     for (const auto& c : cases) {
         const auto result = cli({"scan", server.url(c.path)});
         EXPECT_EQ(result.exitCode, 0) << c.path << ": " << result.err;
-        EXPECT_EQ(result.out, server.url("/early.swf") + "\n") << c.path;
+        std::string expected;
+        for (const std::string& path : c.listed) {
+            expected += server.url(path) + "\n";
+        }
+        EXPECT_EQ(result.out, expected) << c.path;
+        EXPECT_EQ(result.err, "") << c.path;
     }
 }
 

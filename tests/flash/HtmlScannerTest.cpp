@@ -141,6 +141,27 @@ TEST_P(Pages, FindTheMoviesTheRulesGive) {
     EXPECT_EQ(scan(GetParam().page), GetParam().urls);
 }
 
+// The page given in pieces, cut at every place (a tag, a ".swf", a zero byte split between two pieces),
+// and a byte at a time: the same finds as the whole page.
+TEST_P(Pages, GiveTheSameFindsInPieces) {
+    const std::string& page = GetParam().page;
+    for (size_t cut = 0; cut <= page.size(); ++cut) {
+        PageScan scan(PAGE, {});
+        scan.add(std::string_view(page).substr(0, cut));
+        scan.add(std::string_view(page).substr(cut));
+        FlashUrlSet set;
+        scan.publish(set);
+        EXPECT_EQ(set.snapshot(), GetParam().urls) << "cut at " << cut;
+    }
+    PageScan bytes(PAGE, {});
+    for (const char c : page) {
+        bytes.add(std::string_view(&c, 1));
+    }
+    FlashUrlSet set;
+    bytes.publish(set);
+    EXPECT_EQ(set.snapshot(), GetParam().urls);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pages, Pages,
     ::testing::Values(
@@ -224,6 +245,43 @@ INSTANTIATE_TEST_SUITE_P(
         CharsetCase{
             "no_set", "", "<embed src=\"\xD3\xCE.swf\">", {u"http://example.com/games/\u00D3\u00CE.swf"}}),
     [](const auto& testCase) { return testCase.param.name; });
+
+// A name in a set of two bytes a character, its tag cut between a character's two bytes.
+TEST_P(PagesInCharsets, GiveTheSameNamesInPieces) {
+    const CharsetCase& c = GetParam();
+    for (size_t cut = 0; cut <= c.page.size(); ++cut) {
+        PageScan scan(PAGE, c.charset);
+        scan.add(std::string_view(c.page).substr(0, cut));
+        scan.add(std::string_view(c.page).substr(cut));
+        FlashUrlSet set;
+        scan.publish(set);
+        EXPECT_EQ(set.snapshot(), c.urls) << "cut at " << cut;
+    }
+}
+
+// After the zero byte the scan wants nothing more, and what it is given anyway is not read.
+TEST(PageScan, EndsAtTheZeroByte) {
+    PageScan scan(PAGE, {});
+    EXPECT_TRUE(scan.add(R"(<embed src="a.swf"> <embed src="b)"));
+    EXPECT_FALSE(scan.add(".swf\">\0<embed src=\"c.swf\">"s));
+    EXPECT_FALSE(scan.add(R"(<embed src="d.swf">)"));
+    FlashUrlSet set;
+    scan.publish(set);
+    EXPECT_EQ(set.snapshot(), (Urls{u"http://example.com/games/a.swf", u"http://example.com/games/b.swf"}));
+}
+
+// A tag far longer than any piece, its movie at its end, is found like a short one; a repeated one once.
+TEST(PageScan, FindsATagLongerThanItsPieces) {
+    const std::string tag = "<embed title=\"" + std::string(300000, 'x') + "\" src=\"long.swf\">";
+    const std::string page = tag + "<p>" + tag;
+    PageScan scan(PAGE, {});
+    for (size_t at = 0; at < page.size(); at += 4096) {
+        scan.add(std::string_view(page).substr(at, 4096));
+    }
+    FlashUrlSet set;
+    scan.publish(set);
+    EXPECT_EQ(set.snapshot(), Urls{u"http://example.com/games/long.swf"});
+}
 
 TEST(ScanPage, WithoutACharsetKeepsTheOldRule) {
     EXPECT_EQ(scan("<embed src=\"\x83\x51.swf\">"), Urls{u"http://example.com/games/\u0192Q.swf"});

@@ -1,7 +1,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "flash/MovieUrl.h"
@@ -57,6 +59,101 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{"http://a/b/", "my g\xC3\xA9.swf", "http://a/b/my g\xC3\xA9.swf"},
                       ResolutionCase{"http://a/b/", "%E6%B8%B8.swf", "http://a/b/%E6%B8%B8.swf"},
                       ResolutionCase{"http://a/b%20c/", "d e.swf", "http://a/b%20c/d%20e.swf"}));
+
+// What libcurl makes of a reference against a base: the address as it writes it, or nothing.
+class Libcurl {
+public:
+    explicit Libcurl(const std::string& base) : m_base(curl_url()) {
+        curl_url_set(m_base, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
+    }
+    ~Libcurl() { curl_url_cleanup(m_base); }
+    Libcurl(const Libcurl&) = delete;
+    Libcurl& operator=(const Libcurl&) = delete;
+
+    std::optional<std::string> written(CURLU* url) const {
+        char* text = nullptr;
+        if (curl_url_get(url, CURLUPART_URL, &text, 0) != CURLUE_OK) {
+            return std::nullopt;
+        }
+        std::string written(text);
+        curl_free(text);
+        return written;
+    }
+    std::optional<std::string> base() const { return written(m_base); }
+    std::optional<std::string> resolve(const std::string& reference) const {
+        CURLU* url = curl_url_dup(m_base);
+        std::optional<std::string> resolved;
+        if (curl_url_set(url, CURLUPART_URL, reference.c_str(),
+                         CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) == CURLUE_OK) {
+            resolved = written(url);
+        }
+        curl_url_cleanup(url);
+        return resolved;
+    }
+
+private:
+    CURLU* m_base;
+};
+
+// The plain references resolve by string work alone, as libcurl resolves them: every reference of up to
+// three segments (dot segments, empty ones, the characters a plain path may hold) from the base's folder,
+// the root, "./" and "../", against bases with and without a query, a port, user information or a folder.
+TEST(BaseAddress, ResolvesPlainReferencesAsLibcurlDoes) {
+    const char* const bases[] = {"http://example.com/games/index.html",
+                                 "http://example.com/",
+                                 "https://a.example.org:8080/x/y/z/page.php?id=3&b=/c",
+                                 "http://example.com/a/b/",
+                                 "http://user:pw@example.com/dir/file",
+                                 "http://example.com/index.html?q=a/b",
+                                 "http://example.com/a/./b/../c/d.html"};
+    const std::vector<std::string> segments = {"a",    "b.swf", ".",   "..",    "",        "x~y",
+                                               "c(1)", "d@e",   "f:g", "h;i=j", "k+l",     "m's",
+                                               "...",  ".x",    "..y", "z.",    "n!$&*,-_"};
+    std::vector<std::string> paths = {""};
+    for (int depth = 0; depth < 3; ++depth) {
+        const size_t shorter = paths.size();
+        for (size_t index = 0; index < shorter; ++index) {
+            for (const std::string& segment : segments) {
+                paths.push_back(paths[index].empty() ? segment : paths[index] + "/" + segment);
+            }
+        }
+    }
+    int plain = 0;
+    for (const char* baseText : bases) {
+        const Libcurl libcurl(baseText);
+        const std::optional<BaseAddress> base = BaseAddress::of(*libcurl.base());
+        ASSERT_TRUE(base.has_value()) << baseText;
+        for (const std::string& path : paths) {
+            for (const char* prefix : {"", "/", "./", "../", "../../"}) {
+                const std::string reference = prefix + path;
+                const std::optional<std::string> resolved = base->resolve(reference);
+                if (resolved) {
+                    ++plain;
+                    ASSERT_EQ(resolved, libcurl.resolve(reference)) << reference << " against " << baseText;
+                }
+            }
+        }
+    }
+    // Only those with a colon in their first segment, and the empty one, are not plain.
+    EXPECT_GT(plain, 7 * 5 * 4000);
+}
+
+// What a plain reference is not: those go to libcurl.
+TEST(BaseAddress, LeavesTheRestToLibcurl) {
+    const std::optional<BaseAddress> base = BaseAddress::of("http://example.com/games/index.html");
+    ASSERT_TRUE(base.has_value());
+    for (const char* reference : {"", "//cdn.example.com/a.swf", "http://a/b.swf", "c:d.swf", "a.swf?x=1",
+                                  "a%20b.swf", "a b.swf", "a\\b.swf", "\xC3\xA9.swf", "a#b", "a\"b.swf"}) {
+        EXPECT_EQ(base->resolve(reference), std::nullopt) << reference;
+    }
+    EXPECT_EQ(BaseAddress::of("http://example.com/a%20b/index.html"), std::nullopt);
+    // libcurl drops an empty segment at the start of the path when it resolves against it.
+    EXPECT_EQ(BaseAddress::of("http://example.com//index.html"), std::nullopt);
+    EXPECT_EQ(BaseAddress::of("http://example.com/a//b.html"), std::nullopt);
+    // ... and takes a base's fragment for part of its path.
+    EXPECT_EQ(BaseAddress::of("http://example.com/a/b.html#/c"), std::nullopt);
+    EXPECT_EQ(BaseAddress::of("ftp://example.com/index.html"), std::nullopt);
+}
 
 TEST(MovieUrl, ABaseHrefMovesEveryRelativeReference) {
     MovieUrlResolver resolver("http://example.com/site/page.html");

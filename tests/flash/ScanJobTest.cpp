@@ -214,5 +214,56 @@ TEST(ScanJobErrors, PageThatFailsMidListEndsTheJobWithGoEnabled) {
     EXPECT_EQ(FoundFlashSet.size(), 2u);
 }
 
+// Pages far longer than a piece of the page buffer are read whole: a movie at the end of 3 MiB is listed,
+// one that a script at the end starts is found by the deep reading, and a <meta> charset at the start
+// names the movies throughout.
+TEST(ScanJobWholePages, FindsTheMoviesAtTheEndOfALongPage) {
+    const std::string filler(3 << 20, ' ');
+    const std::string page = "<meta charset=\"Shift_JIS\"><embed src=\"first.swf\" width=\"1\">" + filler +
+                             "<embed src=\"\x83\x51.swf\" width=\"1\">" + filler +
+                             "<script>swfobject.embedSWF(\"late.swf\", \"box\", 1, 1, \"9\");</script>";
+    test::LoopbackServer server;
+    server.http().Get("/long.html", [&page](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page, "text/html");
+    });
+    server.start();
+    RecordingPage job(server.url("/long.html"));
+    ScanJobThread(job, {}, ScanDepth::Deep);
+    ASSERT_TRUE(job.result.ok()) << job.result.reason;
+    EXPECT_FALSE(job.result.value.cut);
+    EXPECT_EQ(job.result.value.bytes, page.size());
+    EXPECT_EQ(job.rowTexts(), (Rows{{u"New", u"\u30B2.swf"}, {u"New", u"first.swf"}}));
+    ASSERT_EQ(job.extraFinds.size(), 1u);
+    EXPECT_EQ(job.extraFinds[0].url, wide(server.url("/late.swf")));
+}
+
+// A page longer than the cap is scanned as far as the cap: the rows found there are listed, the deep
+// reading reads the same part, and the page is told that its page was cut.
+TEST(ScanJobWholePages, PageLongerThanTheCapIsScannedThatFar) {
+    const std::string head = "<embed src=\"early.swf\" width=\"1\">" + std::string(4 << 20, ' ') +
+                             "<script>swfobject.embedSWF(\"middle.swf\", \"box\", 1, 1, \"9\");</script>";
+    const std::string page = head + "<embed src=\"late.swf\" width=\"1\">";
+    test::LoopbackServer server;
+    server.http().Get("/huge.html", [&page](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page, "text/html");
+    });
+    server.start();
+    TransferOptions options;
+    options.pageCap = head.size();
+    for (const ScanDepth depth : {ScanDepth::Tags, ScanDepth::Deep}) {
+        RecordingPage job(server.url("/huge.html"));
+        ScanJobThread(job, options, depth);
+        ASSERT_TRUE(job.result.ok()) << job.result.reason;
+        EXPECT_TRUE(job.result.value.cut);
+        EXPECT_EQ(job.result.value.bytes, head.size());
+        EXPECT_EQ(job.rowTexts(), (Rows{{u"New", u"early.swf"}}));
+        EXPECT_EQ(job.calls.back(), "enable Go");
+        if (depth == ScanDepth::Deep) {
+            ASSERT_EQ(job.extraFinds.size(), 1u);
+            EXPECT_EQ(job.extraFinds[0].url, wide(server.url("/middle.swf")));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvelle

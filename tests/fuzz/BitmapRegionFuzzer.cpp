@@ -1,8 +1,7 @@
 // Any bytes as an image and a key: two bytes give the size (up to 128 x 64, 0 allowed), three the key, one
 // the pixel format, and every further byte a pixel (below 96 the key, else a colour of its own; the
 // pixels repeat when the bytes run out). The region's rectangles must be exactly the runs a plain walk
-// over the pixels finds, in order, with the list's room as it grows, and the region must hold exactly
-// the pixels that are not the key.
+// over the pixels finds, in order, and the region must hold exactly the pixels that are not the key.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -63,16 +62,6 @@ std::vector<SkinRect> plainRuns(const QImage& screen, ColourRef key) {
     return runs;
 }
 
-int roomFor(int rows, int count) {
-    int room = rows;
-    for (int added = 1; added <= count; ++added) {
-        if (added == room) {
-            room += room < REGION_LARGE_ROOM ? REGION_GROWTH : room / 2;
-        }
-    }
-    return room;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,9 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BitmapRegion made = CreateRegionFromBitmap(image, key);
     // Compared in the screen format, as the region builder compares other formats.
     const QImage screen = image.convertToFormat(QImage::Format_RGB32);
-    require(made.rects.toVector() == plainRuns(screen, key));
-    require(made.rects.room() == roomFor(image.height(), made.rects.count()));
-    require(made.region.rectCount() == made.rects.count());
+    require(made.rects().toVector() == plainRuns(screen, key));
+    require(made.region.rectCount() == made.rects().count());
     // Every pixel of the region's rectangles exactly once, and those are the pixels that are not the key.
     std::vector<int> covered(static_cast<size_t>(screen.width() * screen.height()), 0);
     for (const QRect& rect : made.region) {

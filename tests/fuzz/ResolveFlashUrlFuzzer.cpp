@@ -1,12 +1,18 @@
 // Any page address and reference (the input split at its first newline, both widened as page text is).
 // Nothing may crash, and a reference that names no host of its own (no scheme, no "//") against an
-// address with a plain host must stay on that host: no climb ever goes above the site root.
+// address with a plain host must stay on that host: no climb ever goes above the site root. The deep
+// reading's resolution gets the same two texts: where it resolves a plain reference by itself
+// (BaseAddress), libcurl must give the same address.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <curl/curl.h>
+
+#include "flash/MovieUrl.h"
 #include "flash/UrlResolution.h"
 #include "platform/Text.h"
 
@@ -51,6 +57,36 @@ bool namesAHost(std::u16string_view reference) {
     return false;
 }
 
+constexpr unsigned CURL_FLAGS = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
+
+std::string written(CURLU* url) {
+    char* text = nullptr;
+    std::string out;
+    if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+        out = text;
+        curl_free(text);
+    }
+    return out;
+}
+
+// A plain reference resolved by the deep reading's own rules against what libcurl resolves.
+void checkPlainResolution(const std::string& address, const std::string& reference) {
+    CURLU* base = curl_url();
+    if (curl_url_set(base, CURLUPART_URL, address.c_str(), CURL_FLAGS) == CURLUE_OK) {
+        const std::optional<corvelle::BaseAddress> plain = corvelle::BaseAddress::of(written(base));
+        const std::optional<std::string> ours = plain ? plain->resolve(reference) : std::nullopt;
+        if (ours) {
+            CURLU* url = curl_url_dup(base);
+            if (curl_url_set(url, CURLUPART_URL, reference.c_str(), CURL_FLAGS) != CURLUE_OK ||
+                written(url) != *ours) {
+                std::abort();
+            }
+            curl_url_cleanup(url);
+        }
+    }
+    curl_url_cleanup(base);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,5 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!namesAHost(reference) && plainHost(address, root) && url.compare(0, root.size(), root) != 0) {
         std::abort();
     }
+    checkPlainResolution(std::string(input.substr(0, newline)), newline == std::string_view::npos
+                                                                    ? std::string()
+                                                                    : std::string(input.substr(newline + 1)));
     return 0;
 }

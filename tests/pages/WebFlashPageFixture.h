@@ -35,6 +35,7 @@ using Serve = WebSite::Serve;
 inline constexpr int SCAN_TIMEOUT_MS = 20000;
 // The preview starts its player before it asks for the movie.
 inline constexpr int PLAYER_TIMEOUT_MS = 60000;
+inline constexpr int PREVIEW_TIMEOUT_MS = 30000;
 
 // Answers the page's dialogs as a user would, and notes what was asked and shown.
 class AnsweringDialogs : public Dialogs {
@@ -105,10 +106,14 @@ protected:
         bool ran = false;
         QTimer::singleShot(0, &host, [&] {
             ran = true;
-            if (QTest::qWaitForWindowActive(&host)) {
-                script();
-            } else {
+            // The preview's web view comes right after the window's first frame; the web engine it starts
+            // takes the window's thread for a while, which the script's timings must not meet.
+            if (!QTest::qWaitForWindowActive(&host)) {
                 ADD_FAILURE() << "the window never became active";
+            } else if (!QTest::qWaitFor([&] { return preview() != nullptr; }, PREVIEW_TIMEOUT_MS)) {
+                ADD_FAILURE() << "the preview never came";
+            } else {
+                script();
             }
             if (host.isVisible()) {
                 host.close();

@@ -29,6 +29,7 @@
 #include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "flash/FoundFlashSet.h"
+#include "flash/Transfer.h"
 #include "pages/WebFlashDlg.h"
 #include "res/ResourceIds.h"
 #include "tests/pages/WebFlashPageFixture.h"
@@ -273,6 +274,43 @@ TEST_F(WebFlashPage, RowsOfAnEarlierScanHaveNoMovieAfterAFailedFetch) {
         // The one message is the failed fetch's.
         ASSERT_EQ(answers.messages.size(), 1u);
         EXPECT_TRUE(answers.messages[0].text.startsWith(QStringLiteral("The page could not be fetched.")));
+    });
+}
+
+// An error page is scanned like any other page, and the window says so in the box a failed Go shows; a
+// page longer than the scan reads is scanned as far as it reads, its rows listed, and the window says that
+// too. A page that is neither shows no box.
+TEST_F(WebFlashPage, TellsOfErrorPagesAndPagesLongerThanTheScanReads) {
+    site.add("/site/gone.html", test::moviePage({"a.swf", "b.swf"}), Serve::ErrorPage);
+    site.add("/site/huge.html", "<embed src=\"early.swf\" width=\"1\">" + std::string(PAGE_SIZE_CAP, ' ') +
+                                    "<embed src=\"late.swf\" width=\"1\">");
+    site.add("/site/index.html", test::moviePage({"c.swf"}));
+    run([&] {
+        scan(site.typed("/site/gone.html"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, SCAN_TIMEOUT_MS));
+        EXPECT_EQ(rows(), (Rows{{QStringLiteral("New"), QStringLiteral("b.swf")},
+                                {QStringLiteral("New"), QStringLiteral("a.swf")}}));
+        EXPECT_EQ(answers.messages[0].text,
+                  QStringLiteral("The page answered HTTP 404 Not Found; the movies it refers to are listed "
+                                 "anyway.\n\nAddress: ") +
+                      qs(site.url("/site/gone.html")));
+        EXPECT_EQ(answers.messages[0].caption, QStringLiteral("Warning"));
+        EXPECT_EQ(answers.messages[0].icon, Dialogs::Icon::Error);
+
+        scan(site.typed("/site/huge.html"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.messages.size() == 2; }, SCAN_TIMEOUT_MS));
+        EXPECT_EQ(rows(), (Rows{{QStringLiteral("New"), QStringLiteral("early.swf")}}));
+        EXPECT_EQ(page.EntryUrlForRow(0), qs(site.url("/site/early.swf")));
+        EXPECT_EQ(answers.messages[1].text,
+                  QStringLiteral("The page is longer than 64 MiB: only its first 64 MiB were read, and the "
+                                 "movies found there are listed.\n\nAddress: ") +
+                      qs(site.url("/site/huge.html")));
+        EXPECT_EQ(answers.messages[1].caption, QStringLiteral("Warning"));
+
+        scan(site.typed("/site/index.html"));
+        QTest::qWait(200);
+        EXPECT_EQ(rows(), (Rows{{QStringLiteral("New"), QStringLiteral("c.swf")}}));
+        EXPECT_EQ(answers.messages.size(), 2u);
     });
 }
 

@@ -74,6 +74,10 @@ void WebSite::serve(const httplib::Request& request, httplib::Response& response
             response.status = 404;
             response.set_content("<html>no such movie</html>", "text/html");
             break;
+        case Serve::ErrorPage:
+            response.status = 404;
+            response.set_content(resource.body, type);
+            break;
         case Serve::CutShort: {
             const std::string body = resource.body;
             response.set_content_provider(body.size(), type,

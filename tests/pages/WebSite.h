@@ -16,10 +16,11 @@ class WebSite {
 public:
     enum class Serve {
         Whole,
-        NotFound,  // 404 with an error page
-        CutShort,  // the connection ends halfway through the announced length
-        Slowly,    // 4 KiB every 20 ms, until the client goes or the site closes
-        Held,      // whole, once the test calls release()
+        NotFound,   // 404 with an error page
+        ErrorPage,  // 404 with the given body as its error page
+        CutShort,   // the connection ends halfway through the announced length
+        Slowly,     // 4 KiB every 20 ms, until the client goes or the site closes
+        Held,       // whole, once the test calls release()
     };
 
     WebSite();

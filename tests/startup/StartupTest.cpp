@@ -75,6 +75,11 @@ protected:
             if (ran || host == nullptr || host->currentPageIndex() != 0) {
                 return;
             }
+            // The preview's web view comes right after the window's first frame, and starts the web engine.
+            auto* webPage = host->findChild<CWebFlashDlg*>();
+            if (webPage == nullptr || webPage->GetDlgItem(IDC_PREVIEW) == nullptr) {
+                return;
+            }
             ran = true;
             step(*host);
             stepped = std::chrono::steady_clock::now();

@@ -88,11 +88,11 @@ std::vector<BodyCase> bodyCases() {
         {"NoLengthEndsWhenTheServerCloses", {"HTTP/1.0 200 OK\r\n\r\n", html}, html, 200},
         {"NotFoundPage", {httpResponse(404, notFound)}, notFound, 404, "HTTP 404 Not Found"},
         {"ServerErrorPage", {httpResponse(500, notFound)}, notFound, 500, "HTTP 500 Internal Server Error"},
-        {"FillsThePageBufferExactly",
+        {"FillsOnePieceExactly",
          {httpResponse(200, large.substr(0, PAGE_BUFFER_SIZE - 1))},
          large.substr(0, PAGE_BUFFER_SIZE - 1),
          200},
-        {"OneByteLongerThanThePageBuffer",
+        {"OneByteMoreThanAPiece",
          {httpResponse(200, large.substr(0, PAGE_BUFFER_SIZE))},
          large.substr(0, PAGE_BUFFER_SIZE),
          200},
@@ -116,21 +116,26 @@ protected:
     }};
 };
 
-// The page gets the body's bytes in order, zero-terminated, whatever the status; a download saves the
-// same bytes, but only when the status is not an error.
+// The page gets the whole body's bytes in order, in pieces of the buffer's size, whatever the status; a
+// download saves the same bytes, but only when the status is not an error.
 TEST_P(Bodies, PageAndDownloadReceiveTheBodyExactly) {
     const BodyCase& row = GetParam();
-    const size_t kept = std::min(row.body.size(), PAGE_BUFFER_SIZE - 1);
 
     CFindFlash finder;
-    const TransferResult fetch = FetchPage(finder, wide(m_server.url("/page.html")));
+    test::PageBytes received;
+    const TransferResult fetch = FetchPage(finder, wide(m_server.url("/page.html")), received);
     ASSERT_TRUE(fetch.ok()) << fetch.reason;
     EXPECT_EQ(fetch.value.httpStatus, row.status);
-    EXPECT_EQ(fetch.value.bytes, kept);
-    EXPECT_EQ(fetch.value.cut, row.body.size() > kept);
-    EXPECT_TRUE(
-        sameBytes(std::string_view(finder.buffer(), kept), std::string_view(row.body).substr(0, kept)));
-    EXPECT_EQ(finder.buffer()[kept], '\0');
+    EXPECT_EQ(received.status, row.status);
+    EXPECT_EQ(fetch.value.bytes, row.body.size());
+    EXPECT_FALSE(fetch.value.cut);
+    EXPECT_TRUE(sameBytes(received.text, row.body));
+    // Every piece but the last fills the buffer; the buffer holds the last, zero-terminated.
+    EXPECT_EQ(received.pieces, static_cast<int>(row.body.size() / (PAGE_BUFFER_SIZE - 1)) + 1);
+    const size_t last = row.body.size() % (PAGE_BUFFER_SIZE - 1);
+    EXPECT_TRUE(sameBytes(std::string_view(finder.buffer(), last),
+                          std::string_view(row.body).substr(row.body.size() - last)));
+    EXPECT_EQ(finder.buffer()[last], '\0');
 
     test::TempDir dir;
     const TransferResult download = DownloadFile(wide(m_server.url("/movie.swf")), dir / "movie.swf");
@@ -150,13 +155,14 @@ TEST_P(Bodies, PageAndDownloadReceiveTheBodyExactly) {
 INSTANTIATE_TEST_SUITE_P(Transfer, Bodies, ::testing::ValuesIn(bodyCases()),
                          [](const auto& test) { return test.param.name; });
 
-TEST(FetchPage, EndlessPageIsCutAtTheBufferAndItsTransferStopped) {
+// A page without end is read as far as the cap, and its transfer stopped there.
+TEST(FetchPage, EndlessPageIsCutAtTheCapAndItsTransferStopped) {
     std::atomic<bool> clientLeft{false};
     RawServer server([&clientLeft](RawConnection& connection) {
         const std::string piece = chunk(std::string(64 * 1024, 'x'));
         connection.send(CHUNKED_HEAD + "\r\n");
-        // Far more than the buffer takes; a client that reads on to the end would get all of it.
-        for (int i = 0; i < 4096; ++i) {
+        // Far more than the cap; a client that reads on to the end would get all of it.
+        for (int i = 0; i < 4 * 1024; ++i) {
             if (!connection.send(piece)) {
                 clientLeft = true;
                 return;
@@ -165,13 +171,56 @@ TEST(FetchPage, EndlessPageIsCutAtTheBufferAndItsTransferStopped) {
         connection.send("0\r\n\r\n");
     });
     CFindFlash finder;
-    const TransferResult fetch = FetchPage(finder, wide(server.url("/endless.html")));
+    test::PageBytes received(false);
+    const TransferResult fetch = FetchPage(finder, wide(server.url("/endless.html")), received);
     ASSERT_TRUE(fetch.ok()) << fetch.reason;
     EXPECT_TRUE(fetch.value.cut);
-    EXPECT_EQ(fetch.value.bytes, PAGE_BUFFER_SIZE - 1);
-    EXPECT_EQ(std::string(finder.buffer()), std::string(PAGE_BUFFER_SIZE - 1, 'x'));
+    EXPECT_EQ(fetch.value.bytes, PAGE_SIZE_CAP);
+    EXPECT_EQ(received.count, PAGE_SIZE_CAP);
     server.stop();
-    EXPECT_TRUE(clientLeft) << "the page was read on after the buffer was full";
+    EXPECT_TRUE(clientLeft) << "the page was read on after the cap";
+}
+
+// A page exactly as long as the cap is whole; one byte more is cut. The cap counts the bytes, not the pieces.
+TEST(FetchPage, CapIsExact) {
+    const std::string page = patternBytes(PAGE_BUFFER_SIZE + 10, 7);
+    RawServer server([&page](RawConnection& connection) { connection.send(httpResponse(200, page)); });
+    for (const uint64_t cap : {uint64_t{page.size()}, uint64_t{page.size() - 1}, uint64_t{10}}) {
+        SCOPED_TRACE(cap);
+        TransferOptions options;
+        options.pageCap = cap;
+        CFindFlash finder;
+        test::PageBytes received;
+        const TransferResult fetch = FetchPage(finder, wide(server.url("/page.html")), received, options);
+        ASSERT_TRUE(fetch.ok()) << fetch.reason;
+        EXPECT_EQ(fetch.value.cut, cap < page.size());
+        EXPECT_EQ(fetch.value.bytes, cap);
+        EXPECT_TRUE(sameBytes(received.text, std::string_view(page).substr(0, cap)));
+    }
+}
+
+// A receiver that wants no more (the page's zero byte came) stops the transfer; the page is not cut.
+TEST(FetchPage, ReceiverThatWantsNoMoreStopsTheTransfer) {
+    std::atomic<bool> clientLeft{false};
+    RawServer server([&clientLeft](RawConnection& connection) {
+        connection.send(CHUNKED_HEAD + "\r\n");
+        for (int i = 0; i < 4 * 1024; ++i) {
+            if (!connection.send(chunk(std::string(64 * 1024, 'y')))) {
+                clientLeft = true;
+                return;
+            }
+        }
+        connection.send("0\r\n\r\n");
+    });
+    CFindFlash finder;
+    test::PageBytes received(true, 1);
+    const TransferResult fetch = FetchPage(finder, wide(server.url("/page.html")), received);
+    ASSERT_TRUE(fetch.ok()) << fetch.reason;
+    EXPECT_FALSE(fetch.value.cut);
+    EXPECT_EQ(received.pieces, 1);
+    EXPECT_EQ(received.text, std::string(PAGE_BUFFER_SIZE - 1, 'y'));
+    server.stop();
+    EXPECT_TRUE(clientLeft) << "the page was read on after the receiver wanted no more";
 }
 
 // A read that fails after the page was opened passes to the caller, with what arrived kept as text.
@@ -212,11 +261,12 @@ class ReadFailures : public ::testing::TestWithParam<ReadFailureCase> {};
 TEST_P(ReadFailures, PassToTheCallerWithThePartReceivedKept) {
     RawServer server(GetParam().serve);
     CFindFlash finder;
+    test::PageBytes received;
     TransferOptions options;
     options.limits.stallTimeout = 1s;
     test::Stopwatch watch;
     try {
-        FetchPage(finder, wide(server.url("/page.html")), options);
+        FetchPage(finder, wide(server.url("/page.html")), received, options);
         FAIL() << "no error";
     } catch (const InternetError& error) {
         EXPECT_EQ(error.kind(), GetParam().kind) << error.what();
@@ -225,7 +275,7 @@ TEST_P(ReadFailures, PassToTheCallerWithThePartReceivedKept) {
             << error.what();
     }
     EXPECT_LT(watch.seconds(), 10.0);
-    EXPECT_EQ(std::string(finder.buffer()), PARTIAL_PAGE);
+    EXPECT_EQ(received.text, PARTIAL_PAGE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfer, ReadFailures, ::testing::ValuesIn(READ_FAILURES),
@@ -246,7 +296,8 @@ TEST(FetchPage, TellsTheCharsetTheResponseNames) {
     for (const auto& [path, charset] :
          {std::pair{"/moved.html", "Shift_JIS"}, std::pair{"/plain.html", ""}}) {
         CFindFlash finder;
-        const TransferResult fetch = FetchPage(finder, wide(server.url(path)));
+        test::PageBytes received;
+        const TransferResult fetch = FetchPage(finder, wide(server.url(path)), received);
         ASSERT_TRUE(fetch.ok()) << fetch.reason;
         EXPECT_EQ(fetch.value.charset, charset) << path;
     }
@@ -281,8 +332,9 @@ TEST(FetchPage, CompressedBodiesThatCannotBeDecodedAreErrors) {
         SCOPED_TRACE(c.label);
         RawServer server([&c](RawConnection& connection) { connection.send(c.response); });
         CFindFlash finder;
+        test::PageBytes received;
         try {
-            const TransferResult fetch = FetchPage(finder, wide(server.url("/page.html")));
+            const TransferResult fetch = FetchPage(finder, wide(server.url("/page.html")), received);
             EXPECT_TRUE(c.failsToOpen) << "no error";
             EXPECT_FALSE(fetch.ok());
             EXPECT_EQ(fetch.value.internetError, c.kind);
@@ -298,9 +350,9 @@ TEST(FetchPage, CompressedBodiesThatCannotBeDecodedAreErrors) {
     }
 }
 
-// A page of 2 MB that decodes to 2 GiB is cut at the buffer like any long page, and decoding stops
+// A page of 2 MB that decodes to 2 GiB is read as far as the cap like any long page, and decoding stops
 // there: the transfer holds a few megabytes at most, every time.
-TEST(FetchPage, CompressionBombIsCutAtTheBufferInAFewMegabytes) {
+TEST(FetchPage, CompressionBombIsCutAtTheCapInAFewMegabytes) {
     constexpr uint64_t DECODED = uint64_t{2} << 30;
     constexpr uint64_t MEMORY_BOUND = 8 << 20;
     const std::string prefix = "<embed src=\"bomb.swf\" width=\"1\">";
@@ -312,14 +364,15 @@ TEST(FetchPage, CompressionBombIsCutAtTheBufferInAFewMegabytes) {
         RawServer server([&response](RawConnection& connection) { connection.send(response); });
         for (int round = 0; round < 3; ++round) {
             CFindFlash finder;
+            test::PageBytes received(false);
             test::resetPeakMemory();
             const uint64_t before = test::peakMemory();
-            const TransferResult fetch = FetchPage(finder, wide(server.url("/bomb.html")));
+            const TransferResult fetch = FetchPage(finder, wide(server.url("/bomb.html")), received);
             const uint64_t growth = test::peakMemory() - before;
             ASSERT_TRUE(fetch.ok()) << fetch.reason;
             EXPECT_TRUE(fetch.value.cut);
-            EXPECT_EQ(fetch.value.bytes, PAGE_BUFFER_SIZE - 1);
-            EXPECT_EQ(finder.pageText(), prefix + std::string(PAGE_BUFFER_SIZE - 1 - prefix.size(), ' '));
+            EXPECT_EQ(fetch.value.bytes, PAGE_SIZE_CAP);
+            EXPECT_EQ(received.count, PAGE_SIZE_CAP);
             EXPECT_LT(growth, MEMORY_BOUND) << "round " << round;
         }
     }

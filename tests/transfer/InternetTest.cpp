@@ -149,12 +149,13 @@ TEST_P(OpenFailures, SayWhyAndLeaveNothingBehind) {
     TransferOptions options;
     options.limits = row.limits;
     CFindFlash finder;
-    const TransferResult fetch = FetchPage(finder, url, options);
+    test::PageBytes received;
+    const TransferResult fetch = FetchPage(finder, url, received, options);
     EXPECT_EQ(fetch.outcome, Outcome::Failed);
     EXPECT_EQ(fetch.value.problem, TransferProblem::Internet);
     EXPECT_EQ(fetch.value.internetError, row.kind);
     EXPECT_EQ(fetch.reason, message);
-    EXPECT_STREQ(finder.buffer(), "");
+    EXPECT_EQ(received.pieces, 0);
 
     TempDir target;
     const TransferResult download = DownloadFile(url, target / "movie.swf", options);
@@ -178,10 +179,11 @@ TEST(Redirects, AreFollowedToThePageTheyLeadTo) {
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         CFindFlash finder;
-        const TransferResult fetch = FetchPage(finder, wide(servers.http.url(path)));
+        test::PageBytes received;
+        const TransferResult fetch = FetchPage(finder, wide(servers.http.url(path)), received);
         ASSERT_TRUE(fetch.ok()) << fetch.reason;
         EXPECT_EQ(fetch.value.httpStatus, 200);
-        EXPECT_EQ(std::string(finder.buffer()), LANDING_PAGE);
+        EXPECT_EQ(received.text, LANDING_PAGE);
     }
 }
 
@@ -206,10 +208,11 @@ TEST(NotWebAddresses, GiveNoFileAndNothingIsRead) {
         EXPECT_EQ(session.OpenURL(url), nullptr);
 
         CFindFlash finder;
-        const TransferResult fetch = FetchPage(finder, url);
+        test::PageBytes received;
+        const TransferResult fetch = FetchPage(finder, url, received);
         EXPECT_FALSE(fetch.ok());
         EXPECT_EQ(fetch.value.problem, TransferProblem::NotWeb);
-        EXPECT_STREQ(finder.buffer(), "");
+        EXPECT_EQ(received.pieces, 0);
 
         const TransferResult download = DownloadFile(url, dir / "saved.swf");
         EXPECT_FALSE(download.ok());
@@ -424,8 +427,9 @@ TEST_P(Cancel, EndsTheTransferWithinASecond) {
     std::optional<Kind> raised;
     try {
         CFindFlash finder;
+        test::PageBytes received;
         result = row.download ? DownloadFile(wide(url), dir / "movie.swf", options)
-                              : FetchPage(finder, wide(url), options);
+                              : FetchPage(finder, wide(url), received, options);
     } catch (const InternetError& error) {
         raised = error.kind();
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flash/Transfer.h"
 #include "tests/support/Compression.h"
 
 namespace httplib {
@@ -35,6 +36,33 @@ std::string patternBytes(size_t size, unsigned seed = 1);
 // One chunk of a body in chunked transfer coding, and a whole body made of exactly these chunks.
 std::string chunk(std::string_view bytes);
 std::string chunkedBody(std::initializer_list<std::string_view> chunks);
+
+// A page receiver that keeps what it gets (or only counts it), in how many pieces it came, and can want no
+// more after a number of pieces.
+class PageBytes final : public PageReceiver {
+public:
+    explicit PageBytes(bool keep = true, int wantedPieces = -1)
+        : m_keep(keep), m_wantedPieces(wantedPieces) {}
+
+    void opened(const TransferReport& response) override { status = response.httpStatus; }
+    bool receive(std::string_view bytes) override {
+        if (m_keep) {
+            text.append(bytes);
+        }
+        count += bytes.size();
+        ++pieces;
+        return m_wantedPieces < 0 || pieces < m_wantedPieces;
+    }
+
+    std::string text;
+    uint64_t count = 0;
+    int pieces = 0;
+    long status = 0;  // as the receiver was told before the body
+
+private:
+    bool m_keep;
+    int m_wantedPieces;
+};
 
 // The process's peak resident memory in bytes since the last resetPeakMemory() (VmHWM).
 uint64_t peakMemory();
