@@ -80,7 +80,7 @@ public:
         endInsertColumns();
     }
 
-    void insertRows(int at, std::vector<Row> rows) {
+    void insertRowCells(int at, std::vector<Row> rows) {
         if (rows.empty()) {
             return;
         }
@@ -219,7 +219,7 @@ int CListCtrl::insertItems(int item, const QList<QStringList>& rows) {
         }
         cells.push_back(std::move(row));
     }
-    m_model->insertRows(item, std::move(cells));
+    m_model->insertRowCells(item, std::move(cells));
     return item;
 }
 
