@@ -420,15 +420,29 @@ TEST_P(WebMovie, ReachesThePlayerOnlyWhenItWasFetchedWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Transfers, WebMovie,
     ::testing::Values(FetchCase{"/movies/red.swf", nullptr}, FetchCase{"/redirect/3", nullptr},
-                      FetchCase{"/redirect/20", nullptr}, FetchCase{"/redirect/21", "more than 20 redirects"},
+                      FetchCase{"/redirect/20", nullptr},
+                      FetchCase{"/redirect/21", "too many redirects (more than 20"},
                       FetchCase{"/gzip", nullptr}, FetchCase{"/missing", "HTTP 404 Not Found"},
-                      FetchCase{"/to-file", "it leads to file:///etc/hostname, which is not a web address"},
-                      FetchCase{"/truncated", "the connection ended before the whole movie arrived"},
+                      FetchCase{"/to-file", "refused a redirect to file:///etc/hostname"},
+                      FetchCase{"/truncated", "ended before the whole body arrived"},
                       FetchCase{"/text.swf", "it is not a Flash movie"},
                       FetchCase{"/declares-too-much.swf",
                                 "is too large to preview (2.00 GiB; the preview plays "
                                 "movies of up to 128.00 MiB). Save keeps it."},
                       FetchCase{"/announces-too-much.swf", "is too large to preview (200.00 MiB"}));
+
+// A name under "localhost" is the machine itself to the program's transfers, whatever the system's resolver
+// says: the preview reaches such a host as scans and saves do.
+TEST_F(Preview, FetchesFromHostsTheTransfersResolve) {
+    MovieServer server;
+    startPreview();
+    QUrl address = server.url("/movies/red.swf");
+    address.setHost(QStringLiteral("movies.corvelle.localhost"));
+    play(address.toString());
+    EXPECT_EQ(fetch(QStringLiteral("movie/") + movieToken(view())),
+              QStringLiteral("200:%1").arg(server.movieSize()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsRed(view()); }, MOVIE_TIMEOUT_MS));
+}
 
 // Local files that are no movie the preview plays are told, not handed to the player: the preview never
 // holds a huge file.
