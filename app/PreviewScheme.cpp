@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,7 @@
 #include "platform/InternetError.h"
 #include "platform/ProgramFolders.h"
 #include "platform/Text.h"
+#include "platform/WebAddress.h"
 #include "res/Resources.h"
 
 namespace corvelle {
@@ -139,8 +141,11 @@ LoadedFile readLoadedFile(const std::filesystem::path& path) {
         return loaded;
     }
     // A descriptor opened without blocking reads a regular file as any other.
-    loaded.bytes = file.read(PREVIEW_MOVIE_LIMIT + 1);
-    if (loaded.bytes.size() > PREVIEW_MOVIE_LIMIT || file.error() != QFileDevice::NoError) {
+    if (file.size() > PREVIEW_MOVIE_LIMIT) {
+        return loaded;
+    }
+    loaded.bytes = file.read(file.size());
+    if (file.error() != QFileDevice::NoError) {
         return LoadedFile{};
     }
     loaded.found = true;
@@ -198,7 +203,13 @@ public:
     }
 
     ~PreviewSchemeHandler() override {
+        // Transfers under way end within a second.
         *m_closing = true;
+        for (const std::weak_ptr<std::atomic<bool>>& running : m_cancels) {
+            if (const auto cancel = running.lock()) {
+                *cancel = true;
+            }
+        }
         m_loads.clear();
         m_loads.waitForDone();
     }
@@ -304,6 +315,9 @@ private:
         }
         auto cancel = std::make_shared<std::atomic<bool>>(false);
         connect(job, &QObject::destroyed, this, [cancel] { *cancel = true; });
+        std::erase_if(m_cancels,
+                      [](const std::weak_ptr<std::atomic<bool>>& running) { return running.expired(); });
+        m_cancels.push_back(cancel);
         QPointer<QWebEngineUrlRequestJob> waiting(job);
         std::shared_ptr<std::atomic<bool>> closing = m_closing;
         m_loads.start([this, where, cancel, closing, waiting] {
@@ -313,6 +327,9 @@ private:
             auto loaded = std::make_shared<LoadedFile>(where.from == ServedFile::From::Web
                                                            ? fetchLoadedFile(where.url, cancel.get())
                                                            : readLoadedFile(where.path));
+            if (!loaded->found && !where.fallbackUrl.empty() && !*cancel) {
+                *loaded = fetchLoadedFile(where.fallbackUrl, cancel.get());
+            }
             if (*closing) {
                 return;
             }
@@ -339,6 +356,7 @@ private:
     QHash<QString, PlayedMovie> m_movies;
     QThreadPool m_loads;
     std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::weak_ptr<std::atomic<bool>>> m_cancels;  // of the loads under way
 };
 
 QPointer<PreviewSchemeHandler> schemeHandler;
@@ -414,11 +432,12 @@ QUrl playMovie(const MovieSource& movie, QString* token) {
             check.isProblem()) {
             return messagePageUrl(movieProblemText(movie.webAddress.toDisplayString(), check));
         }
-        QUrl folder =
-            movie.webAddress.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveFilename);
+        const bool fromPage = movie.page.isValid() && isWebScheme(movie.page.scheme().toStdString());
+        const QUrl folder = (fromPage ? movie.page : movie.webAddress)
+                                .adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveFilename);
         base = folder.toString(QUrl::FullyEncoded);
-        files = std::make_shared<const ServedFiles>(
-            ServedFiles::forWebMovie(movie.webAddress.toString(QUrl::FullyEncoded).toStdString()));
+        files = std::make_shared<const ServedFiles>(ServedFiles::forWebMovie(
+            base.toStdString(), movie.webAddress.toString(QUrl::FullyEncoded).toStdString()));
     } else {
         // A file that is gone, unreadable, no movie or too large gets a plain sentence rather than the
         // player's guesses.

@@ -56,10 +56,15 @@ std::optional<SavedSet> savedSetOf(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-ServedFiles ServedFiles::forWebMovie(std::string base) {
+ServedFiles ServedFiles::forWebMovie(std::string base, std::string_view movie) {
     ServedFiles files;
     files.m_kind = Kind::Web;
     files.m_base = std::move(base);
+    const std::string_view address = movie.substr(0, movie.find_first_of("?#"));
+    const std::string folder(address.substr(0, address.rfind('/') + 1));
+    if (isWebAddress(folder) && folder != files.m_base && files.m_base.ends_with('/')) {
+        files.m_movieFolder = folder;
+    }
     return files;
 }
 
@@ -91,7 +96,13 @@ ServedFile ServedFiles::locate(std::string_view url) const {
             if (!isWebAddress(url)) {
                 return nowhere("not a web address: only http and https addresses are fetched");
             }
-            return ServedFile{ServedFile::From::Web, std::string(url), {}, {}};
+            {
+                ServedFile file{ServedFile::From::Web, std::string(url), {}, {}, {}};
+                if (!m_movieFolder.empty() && url.starts_with(m_base) && url.size() > m_base.size()) {
+                    file.fallbackUrl = m_movieFolder + std::string(url.substr(m_base.size()));
+                }
+                return file;
+            }
         case Kind::Folder:
             return locateInFolder(url);
         case Kind::Set:

@@ -18,6 +18,9 @@ struct ServedFile {
     };
     From from = From::Nowhere;
     std::string url;
+    // Web: where to look when url cannot be had, as the finder looks: the same name beside the movie, when
+    // the movie lies in another folder than the base it was resolved against (the page's). Else empty.
+    std::string fallbackUrl;
     std::filesystem::path path;
     std::string reason;
 };
@@ -33,8 +36,9 @@ struct ServedFile {
 //   so that absolute references to the original host work offline; nothing outside the set.
 class ServedFiles {
 public:
-    // base: the address the movie's names resolve against (the movie's or the page's).
-    static ServedFiles forWebMovie(std::string base);
+    // base: the folder the movie's names resolve against (the movie's, or the page's for a movie found on a
+    // page), ending in "/"; movie: the movie's address, whose folder is tried second.
+    static ServedFiles forWebMovie(std::string base, std::string_view movie = {});
     // movie: the movie's file, an absolute path.
     static ServedFiles forDiskMovie(const std::filesystem::path& movie);
 
@@ -55,6 +59,7 @@ private:
     enum class Kind { Web, Folder, Set };
     Kind m_kind = Kind::Web;
     std::string m_base;
+    std::string m_movieFolder;  // a web movie's folder when it is not the base; else empty
     std::filesystem::path m_folder;
     std::optional<SavedSet> m_set;
 };

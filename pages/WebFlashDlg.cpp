@@ -453,7 +453,8 @@ void CWebFlashDlg::OnClickFlashList() {
                 .arg(url));
         return;
     }
-    m_preview.Navigate(url);
+    // The movie was found on the scanned page: the files it loads resolve against the page first.
+    m_preview.Navigate(url, QString::fromStdU16String(scanAddress()));
 }
 
 void CWebFlashDlg::OnSave() {

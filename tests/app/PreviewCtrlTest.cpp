@@ -115,9 +115,9 @@ protected:
 
     // Points the preview at a movie and waits for the player page to show it (a web movie is fetched
     // first, under a page that says so).
-    void play(const QString& address) {
+    void play(const QString& address, const QString& foundOn = {}) {
         const QString before = movieToken(view());
-        preview.Navigate(address);
+        preview.Navigate(address, foundOn);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !movieToken(view()).isEmpty() && movieToken(view()) != before; }, MOVIE_TIMEOUT_MS))
             << address.toStdString() << " shows: " << shownMessage().toStdString();
@@ -380,7 +380,7 @@ private:
     test::LoopbackServer m_server;
 };
 
-enum class TwoFileSource { Loopback, SavedSet, Folder };
+enum class TwoFileSource { Loopback, FromAPage, SavedSet, Folder };
 
 struct TwoFileCase {
     const char* label;
@@ -403,6 +403,18 @@ TEST_P(TwoFileMovie, PaintsWhatItsFirstFrameLoads) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return showsColour(view(), CHILD_BLUE); }, MOVIE_TIMEOUT_MS))
                 << "the child never painted";
             EXPECT_GE(server->childRequests.load(), 1);
+            return;
+        }
+        case TwoFileSource::FromAPage: {
+            // Found on a page in another folder: the child is not beside the page, so it is had beside the
+            // movie.
+            TwoFileServer server;
+            address = QString::fromStdString(server.url("/game/parent.swf"));
+            play(address, QString::fromStdString(server.url("/pages/index.html")));
+            EXPECT_EQ(QUrlQuery(view()->url()).queryItemValue(QStringLiteral("base"), QUrl::FullyDecoded),
+                      QString::fromStdString(server.url("/pages/")));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return showsColour(view(), CHILD_BLUE); }, MOVIE_TIMEOUT_MS))
+                << "the child never painted";
             return;
         }
         case TwoFileSource::SavedSet: {
@@ -431,6 +443,7 @@ TEST_P(TwoFileMovie, PaintsWhatItsFirstFrameLoads) {
 
 INSTANTIATE_TEST_SUITE_P(Sources, TwoFileMovie,
                          ::testing::Values(TwoFileCase{"Loopback", TwoFileSource::Loopback},
+                                           TwoFileCase{"FromAPageInAnotherFolder", TwoFileSource::FromAPage},
                                            TwoFileCase{"SavedSetWithoutTheServer", TwoFileSource::SavedSet},
                                            TwoFileCase{"FolderBesideTheMovie", TwoFileSource::Folder}),
                          test::LabelName());

@@ -162,10 +162,29 @@ TEST(WebMovieFiles, GoToTheWebOnly) {
     const ServedFile web = files.locate("https://cdn.example/lib.swf?v=2");
     EXPECT_EQ(web.from, ServedFile::From::Web);
     EXPECT_EQ(web.url, "https://cdn.example/lib.swf?v=2");
+    EXPECT_EQ(web.fallbackUrl, "");
     for (const char* url : {"file:///etc/hostname", "javascript:alert(1)", "ftp://games.example/x.swf",
                             "corvelle://player/", "data:text/plain,x", ""}) {
         EXPECT_EQ(files.locate(url).from, ServedFile::From::Nowhere) << url;
     }
+}
+
+// A movie found on a page: its names resolve against the page's folder, and what cannot be had there is
+// looked for beside the movie, as the finder looks for it.
+TEST(WebMovieFiles, FromAPageFallBackOnTheMoviesFolder) {
+    const ServedFiles files =
+        ServedFiles::forWebMovie("http://games.example/play/", "http://cdn.example/swf/game.swf?v=1");
+    EXPECT_EQ(files.base(), "http://games.example/play/");
+    const ServedFile beside = files.locate("http://games.example/play/parts/level.swf?x=1");
+    EXPECT_EQ(beside.url, "http://games.example/play/parts/level.swf?x=1");
+    EXPECT_EQ(beside.fallbackUrl, "http://cdn.example/swf/parts/level.swf?x=1");
+    // An absolute name is had where it says only.
+    EXPECT_EQ(files.locate("http://other.example/x.xml").fallbackUrl, "");
+    // A movie in the page's own folder has nothing to fall back on.
+    EXPECT_EQ(ServedFiles::forWebMovie("http://games.example/play/", "http://games.example/play/game.swf")
+                  .locate("http://games.example/play/x.xml")
+                  .fallbackUrl,
+              "");
 }
 
 }  // namespace
