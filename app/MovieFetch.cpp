@@ -1,74 +1,49 @@
 #include "app/MovieFetch.h"
 
-#include <chrono>
 #include <optional>
 #include <string_view>
 #include <utility>
 
-#include <QCoreApplication>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 
 #include "flash/SwfHeader.h"
-#include "platform/Internet.h"
-#include "platform/WebAddress.h"
+#include "platform/InternetError.h"
+#include "platform/Text.h"
 
 namespace corvelle {
 namespace {
 
 constexpr auto MOVIE_HEAD_SIZE = static_cast<qsizetype>(SWF_HEADER_SIZE);
-
-// A transfer's stall time, as every transfer of the program has it.
-std::chrono::milliseconds stallTimeout() {
-    return InternetLimits{}.stallTimeout;
-}
-
-bool isWebAddress(const QUrl& url) {
-    return url.isValid() && isWebScheme(url.scheme().toStdString());
-}
-
-int statusOf(const QNetworkReply& reply) {
-    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-bool isRedirect(const QNetworkReply& reply) {
-    switch (statusOf(reply)) {
-        case 301:
-        case 302:
-        case 303:
-        case 307:
-        case 308:
-            return reply.hasRawHeader("Location");
-        default:
-            return false;
-    }
-}
-
-QNetworkAccessManager& network() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (manager == nullptr) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    }
-    return *manager;
-}
+constexpr size_t READ_CHUNK = 64 * 1024;
 
 MovieProblem unreachable(QString reason) {
     return MovieProblem{MovieProblem::Kind::Unreachable, std::move(reason), 0};
 }
 
-QString transferFailure(const QNetworkReply& reply) {
-    switch (reply.error()) {
-        case QNetworkReply::RemoteHostClosedError:
-            return QStringLiteral("the connection ended before the whole movie arrived");
-        case QNetworkReply::OperationCanceledError:
-        case QNetworkReply::TimeoutError:
-            return QStringLiteral("the server sent nothing for %1 s").arg(stallTimeout().count() / 1000);
-        default:
-            return reply.errorString();
+// Reads a movie's body into movie, giving up as soon as it shows to be no movie or too large.
+MovieProblem readMovie(RemoteFile& file, QByteArray* movie) {
+    if (const std::optional<uint64_t> length = file.contentLength(); length) {
+        movie->reserve(static_cast<qsizetype>(*length));
     }
+    char buffer[READ_CHUNK];
+    bool headChecked = false;
+    for (;;) {
+        const size_t count = file.Read(buffer, sizeof buffer);
+        if (count == 0) {
+            break;
+        }
+        movie->append(buffer, static_cast<qsizetype>(count));
+        if (!headChecked && movie->size() >= MOVIE_HEAD_SIZE) {
+            headChecked = true;
+            if (MovieProblem problem = checkMovie(movie->left(MOVIE_HEAD_SIZE), -1); problem.isProblem()) {
+                return problem;
+            }
+        }
+        if (movie->size() > PREVIEW_MOVIE_LIMIT) {
+            return MovieProblem{MovieProblem::Kind::TooLarge, {}, movie->size()};
+        }
+    }
+    return checkMovie(movie->left(MOVIE_HEAD_SIZE), movie->size());
 }
 
 }  // namespace
@@ -120,132 +95,61 @@ QString movieProblemText(const QString& where, const MovieProblem& problem) {
     return {};
 }
 
-MovieFetch::MovieFetch(const QUrl& address, QObject* parent) : QObject(parent) {
-    request(address);
+struct MovieFetch::Outcome {
+    QByteArray movie;
+    MovieProblem problem;
+};
+
+MovieFetch::MovieFetch(const QUrl& address, QObject* parent, InternetLimits limits) : QObject(parent) {
+    m_thread =
+        std::thread(&MovieFetch::run, this, address.toString(QUrl::FullyEncoded).toStdString(), limits);
 }
 
 MovieFetch::~MovieFetch() {
-    drop();
+    m_cancel = true;
+    m_thread.join();
 }
 
-void MovieFetch::request(const QUrl& address) {
-    QNetworkRequest get(address);
-    get.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    get.setTransferTimeout(static_cast<int>(stallTimeout().count()));
-    m_reply = network().get(get);
-    m_reply->setParent(this);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] { failedStatus(); });
-    connect(m_reply, &QNetworkReply::readyRead, this, [this] { take(); });
-    connect(m_reply, &QNetworkReply::finished, this, [this] { end(); });
-}
-
-void MovieFetch::drop() {
-    if (m_reply != nullptr) {
-        m_reply->disconnect(this);
-        // Aborted once the reply is done with the signal that may have brought us here: aborted inside one
-        // of its own signals, it goes on and reports a second error.
-        QNetworkReply* reply = std::exchange(m_reply, nullptr);
-        QMetaObject::invokeMethod(
-            reply,
-            [reply] {
-                reply->abort();
-                reply->deleteLater();
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-// An answer that is no movie, or one that announces a movie too large, is given up at its headers.
-bool MovieFetch::failedStatus() {
-    if (m_reply == nullptr || isRedirect(*m_reply)) {
-        return false;
-    }
-    const int status = statusOf(*m_reply);
-    if (status != 0 && (status < 200 || status > 299)) {
-        const QString phrase = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        fail(unreachable(QStringLiteral("HTTP %1 %2").arg(status).arg(phrase).trimmed()));
-        return true;
-    }
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && m_reply->rawHeader("Content-Encoding").isEmpty()) {
-        if (length.toLongLong() > PREVIEW_MOVIE_LIMIT) {
-            fail(MovieProblem{MovieProblem::Kind::TooLarge, {}, length.toLongLong()});
-            return true;
+// On the fetch's thread: the outcome goes to the object's thread, where the object, should it be gone by
+// then, takes it no more.
+void MovieFetch::run(std::string address, InternetLimits limits) {
+    auto outcome = std::make_shared<Outcome>();
+    try {
+        InternetSession session(limits, &m_cancel);
+        const std::unique_ptr<RemoteFile> file = session.OpenURL(ansiToWide(address));
+        if (!file) {
+            outcome->problem = unreachable(QStringLiteral("it is not a web address"));
+        } else if (file->statusCode() >= 400) {
+            outcome->problem = unreachable(QStringLiteral("HTTP %1 %2")
+                                               .arg(file->statusCode())
+                                               .arg(QString::fromStdString(file->statusText()))
+                                               .trimmed());
+        } else if (const std::optional<uint64_t> length = file->contentLength();
+                   length && *length > static_cast<uint64_t>(PREVIEW_MOVIE_LIMIT)) {
+            // The length as sent: a compressed movie would be larger still.
+            outcome->problem = MovieProblem{MovieProblem::Kind::TooLarge, {}, static_cast<qint64>(*length)};
+        } else {
+            outcome->problem = readMovie(*file, &outcome->movie);
         }
-        if (m_movie.isEmpty()) {
-            m_movie.reserve(length.toLongLong());
-        }
-    }
-    return false;
-}
-
-void MovieFetch::take() {
-    if (m_reply == nullptr) {
-        return;
-    }
-    if (isRedirect(*m_reply)) {
-        m_reply->readAll();  // the body of a redirect is not the movie
-        return;
-    }
-    if (failedStatus()) {
-        return;
-    }
-    m_movie += m_reply->readAll();
-    if (!m_headChecked && m_movie.size() >= MOVIE_HEAD_SIZE) {
-        m_headChecked = true;
-        if (const MovieProblem problem = checkMovie(m_movie.left(MOVIE_HEAD_SIZE), -1); problem.isProblem()) {
-            fail(problem);
+    } catch (const InternetError& error) {
+        if (error.kind() == InternetError::Kind::Cancelled) {
             return;
         }
+        outcome->problem = unreachable(QString::fromStdString(error.what()));
     }
-    if (m_movie.size() > PREVIEW_MOVIE_LIMIT) {
-        fail(MovieProblem{MovieProblem::Kind::TooLarge, {}, m_movie.size()});
+    if (outcome->problem.isProblem()) {
+        outcome->movie = QByteArray();
     }
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { deliver(outcome); }, Qt::QueuedConnection);
 }
 
-void MovieFetch::end() {
-    if (m_reply == nullptr) {
-        return;
+void MovieFetch::deliver(const std::shared_ptr<Outcome>& outcome) {
+    if (outcome->problem.isProblem()) {
+        emit failed(outcome->problem);
+    } else {
+        emit fetched(std::exchange(outcome->movie, QByteArray()));
     }
-    if (m_reply->error() == QNetworkReply::NoError && isRedirect(*m_reply)) {
-        follow(m_reply->url().resolved(QUrl::fromEncoded(m_reply->rawHeader("Location"))));
-        return;
-    }
-    if (failedStatus()) {
-        return;
-    }
-    if (m_reply->error() != QNetworkReply::NoError) {
-        fail(unreachable(transferFailure(*m_reply)));
-        return;
-    }
-    m_movie += m_reply->readAll();
-    drop();
-    if (const MovieProblem problem = checkMovie(m_movie.left(MOVIE_HEAD_SIZE), m_movie.size());
-        problem.isProblem()) {
-        fail(problem);
-        return;
-    }
-    emit fetched(std::exchange(m_movie, QByteArray()));
-}
-
-void MovieFetch::follow(const QUrl& target) {
-    drop();
-    if (!isWebAddress(target)) {
-        fail(unreachable(
-            QStringLiteral("it leads to %1, which is not a web address").arg(target.toDisplayString())));
-        return;
-    }
-    if (++m_redirects > MAX_REDIRECTS) {
-        fail(unreachable(QStringLiteral("more than %1 redirects").arg(MAX_REDIRECTS)));
-        return;
-    }
-    request(target);
-}
-
-void MovieFetch::fail(MovieProblem problem) {
-    drop();
-    m_movie = QByteArray();
-    emit failed(problem);
 }
 
 }  // namespace corvelle

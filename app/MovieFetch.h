@@ -1,11 +1,16 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
-class QNetworkReply;
+#include "platform/Internet.h"
 
 namespace corvelle {
 
@@ -37,16 +42,17 @@ MovieProblem checkMovie(const QByteArray& head, qint64 size);
 // The sentence the preview shows instead of a movie at where (an address or a path).
 QString movieProblemText(const QString& where, const MovieProblem& problem);
 
-// Fetches a movie from the web whole, for the preview, with the limits of every transfer
-// (platform/Internet.h): redirects are followed only to http and https, at most MAX_REDIRECTS of them;
-// certificates are verified; a transfer that stalls for InternetLimits' stall time is given up. An error
-// status, a failed or cut transfer, bytes that are no Flash movie and a movie beyond PREVIEW_MOVIE_LIMIT end
-// it with failed(), the last two as soon as they show. Destroying it abandons the transfer.
+// Fetches a movie from the web whole, for the preview, through the program's transfers
+// (platform/Internet.h), on a thread of its own: http and https only, redirects included, at most
+// MAX_REDIRECTS of them; certificates are verified; a transfer that stalls for InternetLimits' stall time is
+// given up. An error status, a failed or cut transfer, bytes that are no Flash movie and a movie beyond
+// PREVIEW_MOVIE_LIMIT end it with failed(), the last two as soon as they show. Destroying it abandons the
+// transfer.
 class MovieFetch : public QObject {
     Q_OBJECT
 
 public:
-    MovieFetch(const QUrl& address, QObject* parent = nullptr);
+    MovieFetch(const QUrl& address, QObject* parent = nullptr, InternetLimits limits = {});
     ~MovieFetch() override;
 
 signals:
@@ -54,18 +60,12 @@ signals:
     void failed(const MovieProblem& problem);
 
 private:
-    void request(const QUrl& address);
-    void take();
-    void end();
-    void follow(const QUrl& target);
-    void fail(MovieProblem problem);
-    bool failedStatus();
-    void drop();
+    struct Outcome;
+    void run(std::string address, InternetLimits limits);
+    void deliver(const std::shared_ptr<Outcome>& outcome);
 
-    QNetworkReply* m_reply = nullptr;
-    QByteArray m_movie;
-    int m_redirects = 0;
-    bool m_headChecked = false;
+    std::atomic<bool> m_cancel{false};
+    std::thread m_thread;
 };
 
 }  // namespace corvelle

@@ -93,7 +93,7 @@ public:
 
     void play(const MovieSource& movie) {
         if (!movie.webAddress.isEmpty() && movie.bytes.isEmpty()) {
-            fetch(movie.webAddress);
+            fetch(movie.webAddress, movie.page);
             return;
         }
         QString token;
@@ -106,13 +106,13 @@ public:
     void showPage(const QUrl& page) { showUrl(page, QString()); }
 
 private:
-    void fetch(const QUrl& address) {
+    void fetch(const QUrl& address, const QUrl& page) {
         const QString where = address.toDisplayString();
         showPage(messagePageUrl(QStringLiteral("Loading %1 ...").arg(where)));
         m_fetch = new MovieFetch(address, this);
-        connect(m_fetch, &MovieFetch::fetched, this, [this, address](const QByteArray& movie) {
+        connect(m_fetch, &MovieFetch::fetched, this, [this, address, page](const QByteArray& movie) {
             dropFetch();
-            play(MovieSource{address, movie, QByteArray()});
+            play(MovieSource{address, movie, QByteArray(), page});
         });
         connect(m_fetch, &MovieFetch::failed, this, [this, where](const MovieProblem& problem) {
             dropFetch();
@@ -242,25 +242,25 @@ bool CPreviewCtrl::LoadFromResource(unsigned resourceId) {
     return show([page = resourcePageUrl(resourceId)](View& view) { view.showPage(page); });
 }
 
-void CPreviewCtrl::Navigate(const QString& address) {
+void CPreviewCtrl::Navigate(const QString& address, const QString& page) {
     if (address.startsWith(QLatin1Char('/'))) {
         navigateToFile(std::filesystem::path(QFile::encodeName(address).toStdString()));
         return;
     }
     const QUrl url(address);
     if (url.isValid() && !url.host().isEmpty() && isWebScheme(url.scheme().toStdString())) {
-        play(MovieSource{url, QByteArray(), QByteArray()});
+        play(MovieSource{url, QByteArray(), QByteArray(), QUrl(page)});
     }
 }
 
 void CPreviewCtrl::navigateToFile(const std::filesystem::path& file) {
     if (file.is_absolute()) {
-        play(MovieSource{QUrl(), QByteArray(), QByteArray::fromStdString(file.native())});
+        play(MovieSource{QUrl(), QByteArray(), QByteArray::fromStdString(file.native()), QUrl()});
     }
 }
 
 void CPreviewCtrl::playMovie(const QByteArray& movie, const QUrl& address) {
-    play(MovieSource{address, movie, QByteArray()});
+    play(MovieSource{address, movie, QByteArray(), QUrl()});
 }
 
 void CPreviewCtrl::showMessage(const QString& text) {

@@ -44,8 +44,9 @@ public:
     bool LoadFromResource(unsigned resourceId);
 
     // Plays the movie at an http or https address, or in a local file given by its absolute path.
-    // Anything else leaves the preview as it is.
-    void Navigate(const QString& address);
+    // Anything else leaves the preview as it is. page: the address of the page a web movie was found on,
+    // against whose folder the files the movie loads resolve first.
+    void Navigate(const QString& address, const QString& page = {});
     // Plays the movie in a local file, the path taken byte for byte.
     void navigateToFile(const std::filesystem::path& file);
 

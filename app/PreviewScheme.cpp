@@ -1,6 +1,9 @@
 #include "app/PreviewScheme.h"
 
+#include <atomic>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -22,7 +26,12 @@
 #include <QWebEngineUrlSchemeHandler>
 
 #include "app/MovieFetch.h"
+#include "movie/ServedFiles.h"
+#include "platform/Internet.h"
+#include "platform/InternetError.h"
 #include "platform/ProgramFolders.h"
+#include "platform/Text.h"
+#include "platform/WebAddress.h"
 #include "res/Resources.h"
 
 namespace corvelle {
@@ -32,6 +41,7 @@ const QString RESOURCE_HOST = QStringLiteral("res");
 const QString PLAYER_HOST = QStringLiteral("player");
 const QString PLAYER_FILES_PATH = QStringLiteral("/ruffle/");
 const QString MOVIE_PATH = QStringLiteral("/movie/");
+const QString LOADED_PATH = QStringLiteral("/load/");
 const QByteArray MOVIE_TYPE = QByteArrayLiteral("application/x-shockwave-flash");
 
 QString newToken() {
@@ -96,12 +106,112 @@ QFile* openRegularFile(const QByteArray& path, QObject* parent) {
     return file;
 }
 
+// What the player gets for a file its movie loads: the bytes and their type, or nothing (not found).
+struct LoadedFile {
+    bool found = false;
+    QByteArray type;
+    QByteArray bytes;
+};
+
+QByteArray typeOfLoadedFile(const std::filesystem::path& path) {
+    const std::string extension = path.extension().string();
+    if (extension == ".swf" || extension == ".SWF") {
+        return MOVIE_TYPE;
+    }
+    if (extension == ".xml" || extension == ".XML") {
+        return QByteArrayLiteral("text/xml");
+    }
+    if (extension == ".txt" || extension == ".TXT") {
+        return QByteArrayLiteral("text/plain");
+    }
+    return QByteArrayLiteral("application/octet-stream");
+}
+
+// Reads a regular file whole, up to the preview's cap; nothing for a file beyond it.
+LoadedFile readLoadedFile(const std::filesystem::path& path) {
+    LoadedFile loaded;
+    QString problem;
+    const int fd = openRegularFileDescriptor(QByteArray::fromStdString(path.native()), &problem);
+    if (fd < 0) {
+        return loaded;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return loaded;
+    }
+    // A descriptor opened without blocking reads a regular file as any other.
+    if (file.size() > PREVIEW_MOVIE_LIMIT) {
+        return loaded;
+    }
+    loaded.bytes = file.read(file.size());
+    if (file.error() != QFileDevice::NoError) {
+        return LoadedFile{};
+    }
+    loaded.found = true;
+    loaded.type = typeOfLoadedFile(path);
+    return loaded;
+}
+
+// Fetches a file from the web by the transfer rules, up to the preview's cap; nothing for an error status,
+// a failed transfer or a file beyond the cap.
+LoadedFile fetchLoadedFile(const std::string& url, const std::atomic<bool>* cancel) {
+    LoadedFile loaded;
+    try {
+        InternetSession session(InternetLimits{}, cancel);
+        const std::unique_ptr<RemoteFile> file = session.OpenURL(ansiToWide(url));
+        if (!file || file->statusCode() >= 400) {
+            return loaded;
+        }
+        if (const std::optional<uint64_t> length = file->contentLength();
+            length && *length > static_cast<uint64_t>(PREVIEW_MOVIE_LIMIT)) {
+            return loaded;
+        }
+        char buffer[64 * 1024];
+        for (size_t count; (count = file->Read(buffer, sizeof buffer)) > 0;) {
+            loaded.bytes.append(buffer, static_cast<qsizetype>(count));
+            if (loaded.bytes.size() > PREVIEW_MOVIE_LIMIT) {
+                return LoadedFile{};
+            }
+        }
+        loaded.found = true;
+        loaded.type = QByteArray::fromStdString(file->contentType());
+        if (loaded.type.isEmpty()) {
+            loaded.type = QByteArrayLiteral("application/octet-stream");
+        }
+    } catch (const InternetError&) {
+        return LoadedFile{};
+    }
+    return loaded;
+}
+
+// A movie the scheme plays, and the rules for the files it loads.
+struct PlayedMovie {
+    MovieSource source;
+    std::shared_ptr<const ServedFiles> files;
+};
+
 class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     explicit PreviewSchemeHandler(QObject* parent)
         : QWebEngineUrlSchemeHandler(parent),
           m_playerFolder(QString::fromStdString((dataFolder() / "player").string())) {
         m_playerFiles = m_playerFolder.entryList(QDir::Files);
+        // Loaded files arrive off the window thread, a few at a time; a stalled one holds its thread only
+        // until the transfer's stall time.
+        m_loads.setMaxThreadCount(LOADS_AT_ONCE);
+    }
+
+    ~PreviewSchemeHandler() override {
+        // Transfers under way end within a second.
+        *m_closing = true;
+        for (const std::weak_ptr<std::atomic<bool>>& running : m_cancels) {
+            if (const auto cancel = running.lock()) {
+                *cancel = true;
+            }
+        }
+        m_loads.clear();
+        m_loads.waitForDone();
     }
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
@@ -117,9 +227,9 @@ public:
         }
     }
 
-    QString add(const MovieSource& movie) {
+    QString add(const MovieSource& movie, std::shared_ptr<const ServedFiles> files) {
         const QString token = newToken();
-        m_movies.insert(token, movie);
+        m_movies.insert(token, PlayedMovie{movie, std::move(files)});
         return token;
     }
 
@@ -150,6 +260,8 @@ private:
             servePlayerFile(job, path.mid(PLAYER_FILES_PATH.size()));
         } else if (path.startsWith(MOVIE_PATH)) {
             serveMovie(job, path.mid(MOVIE_PATH.size()));
+        } else if (path.startsWith(LOADED_PATH)) {
+            serveLoadedFile(job, path.mid(LOADED_PATH.size()));
         } else {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         }
@@ -170,10 +282,13 @@ private:
     }
 
     void serveMovie(QWebEngineUrlRequestJob* job, const QString& token) {
-        const auto movie = m_movies.constFind(token);
-        if (movie == m_movies.cend()) {
+        const auto played = m_movies.constFind(token);
+        if (played == m_movies.cend()) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        } else if (!movie->webAddress.isEmpty()) {
+            return;
+        }
+        const MovieSource* movie = &played->source;
+        if (!movie->webAddress.isEmpty()) {
             replyWith(job, MOVIE_TYPE, movie->bytes);
         } else if (QFile* file = openRegularFile(movie->filePath, job)) {
             job->reply(MOVIE_TYPE, file);
@@ -182,9 +297,66 @@ private:
         }
     }
 
+    // A file the movie under token asks for, at the address in the query's "url", served by the movie's
+    // rules: read or fetched on a thread of the pool, the job answered back on this thread, if it is
+    // still there. A file that cannot be had is not found.
+    void serveLoadedFile(QWebEngineUrlRequestJob* job, const QString& token) {
+        const auto played = m_movies.constFind(token);
+        const QString url =
+            QUrlQuery(job->requestUrl()).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
+        if (played == m_movies.cend() || url.isEmpty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        const ServedFile where = played->files->locate(url.toStdString());
+        if (where.from == ServedFile::From::Nowhere) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        connect(job, &QObject::destroyed, this, [cancel] { *cancel = true; });
+        std::erase_if(m_cancels,
+                      [](const std::weak_ptr<std::atomic<bool>>& running) { return running.expired(); });
+        m_cancels.push_back(cancel);
+        QPointer<QWebEngineUrlRequestJob> waiting(job);
+        std::shared_ptr<std::atomic<bool>> closing = m_closing;
+        m_loads.start([this, where, cancel, closing, waiting] {
+            if (*cancel || *closing) {
+                return;
+            }
+            auto loaded = std::make_shared<LoadedFile>(where.from == ServedFile::From::Web
+                                                           ? fetchLoadedFile(where.url, cancel.get())
+                                                           : readLoadedFile(where.path));
+            if (!loaded->found && !where.fallbackUrl.empty() && !*cancel) {
+                *loaded = fetchLoadedFile(where.fallbackUrl, cancel.get());
+            }
+            if (*closing) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [waiting, loaded] {
+                    if (waiting == nullptr) {
+                        return;
+                    }
+                    if (loaded->found) {
+                        replyWith(waiting, loaded->type, loaded->bytes);
+                    } else {
+                        waiting->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    static constexpr int LOADS_AT_ONCE = 6;
+
     QDir m_playerFolder;
     QStringList m_playerFiles;
-    QHash<QString, MovieSource> m_movies;
+    QHash<QString, PlayedMovie> m_movies;
+    QThreadPool m_loads;
+    std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::weak_ptr<std::atomic<bool>>> m_cancels;  // of the loads under way
 };
 
 QPointer<PreviewSchemeHandler> schemeHandler;
@@ -254,14 +426,18 @@ QUrl playMovie(const MovieSource& movie, QString* token) {
         return QUrl();
     }
     QString base;
+    std::shared_ptr<const ServedFiles> files;
     if (!movie.webAddress.isEmpty()) {
         if (const MovieProblem check = checkMovie(movie.bytes.left(8), movie.bytes.size());
             check.isProblem()) {
             return messagePageUrl(movieProblemText(movie.webAddress.toDisplayString(), check));
         }
-        QUrl folder =
-            movie.webAddress.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveFilename);
+        const bool fromPage = movie.page.isValid() && isWebScheme(movie.page.scheme().toStdString());
+        const QUrl folder = (fromPage ? movie.page : movie.webAddress)
+                                .adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveFilename);
         base = folder.toString(QUrl::FullyEncoded);
+        files = std::make_shared<const ServedFiles>(ServedFiles::forWebMovie(
+            base.toStdString(), movie.webAddress.toString(QUrl::FullyEncoded).toStdString()));
     } else {
         // A file that is gone, unreadable, no movie or too large gets a plain sentence rather than the
         // player's guesses.
@@ -282,10 +458,11 @@ QUrl playMovie(const MovieSource& movie, QString* token) {
         if (check.isProblem()) {
             return messagePageUrl(movieProblemText(where, check));
         }
-        const QByteArray folder = movie.filePath.left(movie.filePath.lastIndexOf('/') + 1);
-        base = QUrl::fromLocalFile(QFile::decodeName(folder)).toString(QUrl::FullyEncoded);
+        files = std::make_shared<const ServedFiles>(
+            ServedFiles::forDiskMovie(std::filesystem::path(movie.filePath.toStdString())));
+        base = QString::fromStdString(files->base());
     }
-    *token = schemeHandler->add(movie);
+    *token = schemeHandler->add(movie, std::move(files));
     QUrl player(QStringLiteral("%1://%2/").arg(QLatin1String(PREVIEW_SCHEME), PLAYER_HOST));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("movie"), *token);

@@ -25,16 +25,21 @@ QWebEngineProfile* previewProfile();
 QUrl resourcePageUrl(unsigned id);
 
 // What a preview plays: a movie fetched from a web address (http or https), with its bytes, or a local file
-// by its path, as bytes.
+// by its path, as bytes. A web movie found on a page has the page's address: the files the movie loads
+// resolve against the page's folder first, then against the movie's.
 struct MovieSource {
     QUrl webAddress;
     QByteArray bytes;
     QByteArray filePath;
+    QUrl page;
 };
 
 // Makes the movie playable under a fresh random token and returns the player page's address for it. The
 // scheme serves a movie only under its token, and only to the player page's origin; forgetting the token
-// lets its bytes go. A local file that cannot be opened, is no Flash movie or is too large to preview
+// lets its bytes go. Under the same token it serves the files the movie loads, by the rules of ServedFiles
+// (movie/ServedFiles.h): fetched from the web for a web movie, read from the movie's folder or saved set for
+// a movie on disk, off the window thread and up to PREVIEW_MOVIE_LIMIT each; one that cannot be had is not
+// found. A local file that cannot be opened, is no Flash movie or is too large to preview
 // gets no token: the address is then that of a page that says why the movie cannot be shown.
 QUrl playMovie(const MovieSource& movie, QString* token);
 

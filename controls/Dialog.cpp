@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
@@ -215,6 +216,8 @@ QWidget* CDialog::createControl(const ControlTemplate& control) {
         case ControlKind::PushButton:
         case ControlKind::DefaultPushButton:
             return makePushButton(control);
+        case ControlKind::CheckBox:
+            return new QCheckBox(QString::fromUtf8(control.text));
         case ControlKind::TreeView: {
             auto* tree = new CTreeCtrl;
             tree->setFrameShape(hasStyle(control, STYLE_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);

@@ -31,8 +31,10 @@ public:
     }
 
     void message(QWidget* parent, const QString& text, const QString& caption, Icon icon) override {
-        QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
-                        QMessageBox::Ok, parent);
+        const QMessageBox::Icon shown = icon == Icon::Error         ? QMessageBox::Critical
+                                        : icon == Icon::Information ? QMessageBox::Information
+                                                                    : QMessageBox::Warning;
+        QMessageBox box(shown, caption, text, QMessageBox::Ok, parent);
         box.exec();
     }
 };

@@ -10,7 +10,7 @@ namespace corvelle {
 // program shows Qt's dialogs; tests install their own answers (see setDialogs) and read what was shown.
 class Dialogs {
 public:
-    enum class Icon { Error, Exclamation };
+    enum class Icon { Error, Exclamation, Information };
 
     virtual ~Dialogs() = default;
 

@@ -127,4 +127,14 @@ std::optional<std::filesystem::path> SavedSet::fileFor(std::string_view url) con
     return place ? inside(*place) : std::nullopt;
 }
 
+std::optional<std::string> SavedSet::urlOf(const std::filesystem::path& relative) const {
+    const std::filesystem::path wanted = relative.lexically_normal();
+    for (const auto& [url, path] : m_paths) {
+        if (std::filesystem::path(path).lexically_normal() == wanted) {
+            return url;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace corvelle

@@ -41,6 +41,10 @@ public:
     // outside the set's folder, whatever the manifest says.
     std::optional<std::filesystem::path> fileFor(std::string_view url) const;
 
+    // The address the manifest lists for the file at relative (a path relative to the set's folder); nothing
+    // when it lists none.
+    std::optional<std::string> urlOf(const std::filesystem::path& relative) const;
+
     const std::filesystem::path& folder() const { return m_folder; }
     const std::string& source() const { return m_source; }
 

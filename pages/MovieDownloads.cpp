@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <thread>
 
 #include <QEventLoop>
@@ -106,15 +107,11 @@ void showProgress(QProgressDialog& dialog, QProgressBar& bar, const std::vector<
     bar.setValue(static_cast<int>(index) * BAR_STEPS + share);
 }
 
-}  // namespace
-
-DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies,
-                           std::atomic<bool>& cancel) {
-    if (movies.empty()) {
-        return {};
-    }
-    Progress progress(cancel);
-    DownloadRun run;
+// Runs work on a thread of its own while a modal progress window owned by parent (shown once the work lasts
+// long enough to notice) is kept up to date by show. Its Cancel button, Escape, and the loop ended from
+// outside set cancel.
+void runWithProgress(QWidget* parent, std::atomic<bool>& cancel, const std::function<void()>& work,
+                     const std::function<void(QProgressDialog&, QProgressBar&)>& show) {
     std::atomic<bool> finished = false;
     QEventLoop loop;
 
@@ -127,35 +124,88 @@ DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& mo
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->setMinimumWidth(360);
-    QObject::connect(dialog, &QProgressDialog::canceled, dialog, [&progress] { progress.cancel = true; });
+    QObject::connect(dialog, &QProgressDialog::canceled, dialog, [&cancel] { cancel = true; });
     // Escape closes a dialog without its Cancel button; here it cancels all the same.
-    QObject::connect(dialog, &QDialog::rejected, dialog, [&progress] { progress.cancel = true; });
+    QObject::connect(dialog, &QDialog::rejected, dialog, [&cancel] { cancel = true; });
     QTimer updates;
-    QObject::connect(&updates, &QTimer::timeout, dialog,
-                     [&] { showProgress(*dialog, *bar, movies, progress); });
-    showProgress(*dialog, *bar, movies, progress);
+    QObject::connect(&updates, &QTimer::timeout, dialog, [&] { show(*dialog, *bar); });
+    show(*dialog, *bar);
     // Shown by a clock of our own: the dialog's own showing depends on the values set through it.
-    QTimer::singleShot(SHOW_PROGRESS_AFTER_MS, dialog, [dialog, &finished, &progress] {
-        if (!finished && !progress.cancel) {
+    QTimer::singleShot(SHOW_PROGRESS_AFTER_MS, dialog, [dialog, &finished, &cancel] {
+        if (!finished && !cancel) {
             dialog->show();
         }
     });
     updates.start(PROGRESS_UPDATE_MS);
 
     std::thread worker([&] {
-        run = downloadAll(movies, progress);
+        work();
         finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
     if (!finished) {
         // The loop was ended from outside (the application quits): end the transfer too.
-        progress.cancel = true;
+        cancel = true;
     }
     worker.join();
     updates.stop();
     delete dialog;
+}
+
+void showSetProgress(QProgressDialog& dialog, QProgressBar& bar, const QString& what,
+                     const FindProgress& progress) {
+    const uint32_t done = progress.filesDone.load();
+    const uint32_t known = std::max(progress.filesKnown.load(), done);
+    const auto bytes = static_cast<qint64>(progress.bytesDone.load() + progress.current.bytes.load());
+    dialog.setLabelText(QStringLiteral("Saving %1 with the files it loads\n%2 of %3 files, %4 received")
+                            .arg(what)
+                            .arg(done)
+                            .arg(known)
+                            .arg(QLocale().formattedDataSize(bytes)));
+    if (known == 0) {
+        bar.setRange(0, 0);
+        return;
+    }
+    bar.setRange(0, static_cast<int>(known));
+    bar.setValue(static_cast<int>(done));
+}
+
+}  // namespace
+
+DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies,
+                           std::atomic<bool>& cancel) {
+    if (movies.empty()) {
+        return {};
+    }
+    Progress progress(cancel);
+    DownloadRun run;
+    runWithProgress(
+        parent, cancel, [&] { run = downloadAll(movies, progress); },
+        [&](QProgressDialog& dialog, QProgressBar& bar) { showProgress(dialog, bar, movies, progress); });
     return run;
+}
+
+Result<CompleteSetReport> saveCompleteSetShowingProgress(QWidget* parent, const CompleteSave& save,
+                                                         std::atomic<bool>& cancel) {
+    FindProgress progress;
+    CompleteSetOptions options;
+    options.find.cancel = &cancel;
+    options.find.progress = &progress;
+    Result<CompleteSetReport> result;
+    runWithProgress(
+        parent, cancel,
+        [&] {
+            try {
+                result = saveCompleteSet(save.source, save.movies, save.folder, options);
+            } catch (const std::exception& error) {
+                result = Result<CompleteSetReport>::failed(error.what());
+            }
+        },
+        [&](QProgressDialog& dialog, QProgressBar& bar) {
+            showSetProgress(dialog, bar, save.what, progress);
+        });
+    return result;
 }
 
 }  // namespace corvelle

@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include "movie/CompleteSet.h"
+#include "platform/Result.h"
+
 class QWidget;
 
 namespace corvelle {
@@ -49,5 +52,21 @@ inline constexpr char SAVE_PROGRESS_TITLE[] = "Saving movies";
 // runs. A failed download goes on with the next movie; an error during a transfer ends the run.
 DownloadRun downloadMovies(QWidget* parent, const std::vector<MovieDownload>& movies,
                            std::atomic<bool>& cancel);
+
+// A complete set to save: the movies, what the set is saved from (the page, or the one movie), and the
+// folder.
+struct CompleteSave {
+    QString what;  // as the progress window names it
+    std::string source;
+    std::vector<StartMovie> movies;
+    std::filesystem::path folder;
+};
+
+// Saves a complete set (saveCompleteSet: the movies and every file they load, content/<host>/<path> and
+// manifest.json) on a worker thread, with the progress window of downloadMovies telling how many files are
+// settled and how many bytes arrived. Cancel, or cancel set from outside, ends it within a fraction of a
+// second, with the manifest of what was saved so far.
+Result<CompleteSetReport> saveCompleteSetShowingProgress(QWidget* parent, const CompleteSave& save,
+                                                         std::atomic<bool>& cancel);
 
 }  // namespace corvelle

@@ -1,9 +1,15 @@
 #include "pages/WebFlashDlg.h"
 
 #include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -18,6 +24,8 @@
 #include "flash/SafeFileName.h"
 #include "history/HistorySetting.h"
 #include "history/RegistryTypedUrls.h"
+#include "movie/CompleteSet.h"
+#include "movie/Manifest.h"
 #include "pages/MovieDownloads.h"
 #include "pages/PageCommon.h"
 #include "pages/TypedUrlBox.h"
@@ -37,7 +45,13 @@ constexpr size_t ROW_EDITS_PER_STEP = 2048;
 // Movies named one by one in a report of movies not saved; the rest are counted.
 constexpr size_t MOST_FAILURES_LISTED = 20;
 
+// Files that could not be had named one by one at the end of a complete save; the rest are counted.
+constexpr size_t MOST_MISSING_LISTED = 5;
 const QString PREVIEW_STATUS = QStringLiteral("Preview");
+const QString COMPLETE_SET_FOLDER_TITLE = QStringLiteral("Select a folder for the movies and their files");
+const QString DONE_CAPTION = QStringLiteral("Saved");
+constexpr std::string_view SAVE_SECTION = "Save";
+constexpr std::string_view WITH_LOADED_FILES_KEY = "WithLoadedFiles";
 const QString NO_SAFE_NAME = QStringLiteral("its name cannot be used as a file name");
 
 QString movieLabel(const MovieFailure& movie) {
@@ -77,6 +91,39 @@ QString saveAllFailureText(const DownloadRun& run, size_t tried, const std::vect
     }
     if (failures.size() > listed) {
         text += QStringLiteral("\nand %1 more").arg(failures.size() - listed);
+    }
+    return text;
+}
+
+// The message at the end of a complete save: where it went, and which named files could not be had.
+QString completeSetText(const QString& folder, const CompleteSetReport& report) {
+    size_t saved = 0;
+    std::vector<const NamedFile*> missing;
+    for (const NamedFile& file : report.found.files) {
+        if (file.saved) {
+            ++saved;
+        } else if (file.status == FileStatus::Missing) {
+            missing.push_back(&file);
+        }
+    }
+    QString text = (saved == 1 ? QStringLiteral("1 file was saved in %2.")
+                               : QStringLiteral("%1 files were saved in %2.").arg(saved))
+                       .arg(QDir(folder).dirName());
+    if (!missing.empty()) {
+        text += missing.size() == 1 ? QStringLiteral("\n\n1 file could not be had:")
+                                    : QStringLiteral("\n\n%1 files could not be had:").arg(missing.size());
+        const size_t listed = std::min(missing.size(), MOST_MISSING_LISTED);
+        for (size_t index = 0; index < listed; ++index) {
+            text += QStringLiteral("\n%1: %2")
+                        .arg(QString::fromStdString(missing[index]->address.url),
+                             QString::fromStdString(missing[index]->reason));
+        }
+        if (missing.size() > listed) {
+            text += QStringLiteral("\nand %1 more").arg(missing.size() - listed);
+        }
+    }
+    for (const std::string& leftOut : report.found.leftOut) {
+        text += QStringLiteral("\n") + QString::fromStdString(leftOut);
     }
     return text;
 }
@@ -125,6 +172,10 @@ bool CWebFlashDlg::OnInitDialog() {
     m_list->setRowToolTip([this](int row) { return RowToolTip(row); });
     connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE), &QPushButton::clicked, this, &CWebFlashDlg::OnSave);
     connect(GetDlgItem<QPushButton>(IDC_WEB_SAVE_ALL), &QPushButton::clicked, this, &CWebFlashDlg::OnSaveAll);
+    if (auto* withFiles = GetDlgItem<QCheckBox>(IDC_WEB_WITH_FILES)) {
+        withFiles->setChecked(Settings().getBool(SAVE_SECTION, WITH_LOADED_FILES_KEY, false));
+        connect(withFiles, &QCheckBox::toggled, this, &CWebFlashDlg::OnWithFilesToggled);
+    }
     // The page's window is going: a scan must not outlive the list it fills.
     connect(m_list, &QObject::destroyed, this, [this] { stopScan(); });
     return true;
@@ -368,11 +419,19 @@ QString CWebFlashDlg::EntryUrlForRow(int row) const {
 QString CWebFlashDlg::RowToolTip(int row) const {
     const QString url = EntryUrlForRow(row);
     const int setRows = m_list ? m_list->GetItemCount() - static_cast<int>(m_extraFinds.size()) : 0;
-    if (url.isEmpty() || row < setRows) {
+    if (url.isEmpty()) {
         return url;
     }
-    return QStringLiteral("%1\nFound by reading the page: %2")
-        .arg(url, QString::fromStdU16String(m_extraFinds[static_cast<size_t>(row - setRows)].where));
+    QString tip = url;
+    if (row >= setRows) {
+        tip += QStringLiteral("\nFound by reading the page: %1")
+                   .arg(QString::fromStdU16String(m_extraFinds[static_cast<size_t>(row - setRows)].where));
+    }
+    if (const auto count = m_loadedFileCounts.constFind(url); count != m_loadedFileCounts.cend()) {
+        tip += *count == 1 ? QStringLiteral("\nSaved with the 1 file it loads")
+                           : QStringLiteral("\nSaved with the %1 files it loads").arg(*count);
+    }
+    return tip;
 }
 
 void CWebFlashDlg::OnClickFlashList() {
@@ -394,7 +453,8 @@ void CWebFlashDlg::OnClickFlashList() {
                 .arg(url));
         return;
     }
-    m_preview.Navigate(url);
+    // The movie was found on the scanned page: the files it loads resolve against the page first.
+    m_preview.Navigate(url, QString::fromStdU16String(scanAddress()));
 }
 
 void CWebFlashDlg::OnSave() {
@@ -408,6 +468,10 @@ void CWebFlashDlg::OnSave() {
     const int row = lastSelectedRow(*m_list);
     const QString url = EntryUrlForRow(row);
     if (url.isEmpty()) {
+        return;
+    }
+    if (savesCompleteSets()) {
+        saveCompleteSets({row}, url);
         return;
     }
     const QString name = m_list->GetItemText(row, 1);
@@ -431,6 +495,12 @@ void CWebFlashDlg::OnSave() {
 
 void CWebFlashDlg::OnSaveAll() {
     if (m_saving || !m_list) {
+        return;
+    }
+    if (savesCompleteSets()) {
+        std::vector<int> rows(static_cast<size_t>(m_list->GetItemCount()));
+        std::iota(rows.begin(), rows.end(), 0);
+        saveCompleteSets(rows, QString::fromStdU16String(scanAddress()));
         return;
     }
     const QString folderName = dialogs().existingFolder(this, SAVE_ALL_FOLDER_TITLE);
@@ -470,6 +540,98 @@ void CWebFlashDlg::OnSaveAll() {
     const QString report = saveAllFailureText(run, movies.size(), failures, total);
     if (!report.isEmpty()) {
         dialogs().message(this, report, WARNING_CAPTION, Dialogs::Icon::Error);
+    }
+}
+
+// ---- Complete sets -------------------------------------------------------------------------------------
+
+bool CWebFlashDlg::savesCompleteSets() const {
+    const auto* withFiles = GetDlgItem<QCheckBox>(IDC_WEB_WITH_FILES);
+    return withFiles != nullptr && withFiles->isChecked();
+}
+
+void CWebFlashDlg::OnWithFilesToggled(bool checked) {
+    Settings settings;
+    settings.setBool(SAVE_SECTION, WITH_LOADED_FILES_KEY, checked);
+    settings.save();
+}
+
+void CWebFlashDlg::saveCompleteSets(const std::vector<int>& rows, const QString& source) {
+    // The movies as the rows show them now; names resolve against the page they were found on.
+    const std::string page = QString::fromStdU16String(scanAddress()).toStdString();
+    CompleteSave save;
+    std::vector<std::u16string> urls;
+    for (const int row : rows) {
+        const QString url = EntryUrlForRow(row);
+        if (url.isEmpty()) {
+            continue;
+        }
+        urls.push_back(url.toStdU16String());
+        save.movies.push_back(StartMovie{url.toStdString(), page, page, "page"});
+    }
+    if (save.movies.empty()) {
+        return;
+    }
+    const QString folderName = dialogs().existingFolder(this, COMPLETE_SET_FOLDER_TITLE);
+    if (folderName.isEmpty()) {
+        return;
+    }
+    save.what = rows.size() == 1 ? m_list->GetItemText(rows.front(), 1)
+                                 : QStringLiteral("%1 movies").arg(save.movies.size());
+    save.source = source.toStdString();
+    save.folder = localPath(folderName);
+    const SavingFlag saving(m_saving);
+    m_saveCancel = false;
+    const Result<CompleteSetReport> result = saveCompleteSetShowingProgress(this, save, m_saveCancel);
+    if (m_closing || result.outcome == Outcome::Cancelled) {
+        if (!m_closing) {
+            noteLoadedFiles(urls, result.value);
+        }
+        return;
+    }
+    if (!result.ok()) {
+        dialogs().message(this,
+                          QStringLiteral("The movies were not saved in %1: %2")
+                              .arg(QDir(folderName).dirName(), QString::fromStdString(result.reason)),
+                          WARNING_CAPTION, Dialogs::Icon::Error);
+        return;
+    }
+    noteLoadedFiles(urls, result.value);
+    dialogs().message(this, completeSetText(folderName, result.value), DONE_CAPTION,
+                      Dialogs::Icon::Information);
+}
+
+// Counts for each saved movie the files it loads, the files they load in turn included, each once.
+void CWebFlashDlg::noteLoadedFiles(const std::vector<std::u16string>& movies,
+                                   const CompleteSetReport& report) {
+    std::unordered_multimap<std::string, const NamedFile*> namedBy;
+    for (const NamedFile& file : report.found.files) {
+        namedBy.emplace(file.namedBy, &file);
+    }
+    for (const std::u16string& movie : movies) {
+        const std::string start = QString::fromStdU16String(movie).toStdString();
+        std::unordered_set<std::string> seen{start};
+        std::vector<std::string> waiting{start};
+        int saved = 0;
+        bool startSaved = false;
+        for (const NamedFile& file : report.found.files) {
+            startSaved = startSaved || (file.address.url == start && file.saved);
+        }
+        while (!waiting.empty()) {
+            const std::string by = std::move(waiting.back());
+            waiting.pop_back();
+            const auto [first, last] = namedBy.equal_range(by);
+            for (auto named = first; named != last; ++named) {
+                const NamedFile& file = *named->second;
+                if (file.saved && seen.insert(file.address.url).second) {
+                    ++saved;
+                    waiting.push_back(file.address.url);
+                }
+            }
+        }
+        if (startSaved) {
+            m_loadedFileCounts.insert(QString::fromStdU16String(movie), saved);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 
@@ -21,12 +22,16 @@ namespace corvelle {
 
 class CComboBox;
 class CListCtrl;
+struct CompleteSetReport;
 class TypedUrlBox;
 class UiThreadCall;
 
 // The "Web flash" page: the user types an address and presses "Go"; a scan job on a thread of its own
 // fetches the page and lists the movies it refers to, the last movie of the found set as the top row.
 // A click on a row previews its movie; "Save" downloads the selected movie, "Save All" every listed one.
+// With "With the files they load" ticked (remembered in the settings, [Save] WithLoadedFiles), both save
+// complete sets instead, into a folder the user chooses: the movies and every file they load, as
+// `corvelle-cli save --complete` does.
 //
 // The job's changes to the list and to "Go" are carried out on the user-interface thread while the job
 // waits. Row edits are gathered and handed over a block at a time, so a page of a thousand movies lists
@@ -44,7 +49,8 @@ public:
     // reading's extra finds, in the order the page names them. Empty when there is none: the rows of an
     // earlier scan, once a later one could not fetch its page.
     QString EntryUrlForRow(int row) const;
-    // What a row's tooltip says: its whole address, and for an extra find where the page names it.
+    // What a row's tooltip says: its whole address, for an extra find where the page names it, and for a
+    // movie saved with the files it loads how many they are.
     QString RowToolTip(int row) const;
 
     // True while a scan job runs.
@@ -70,6 +76,12 @@ private:
     void OnClickFlashList();
     void OnSave();
     void OnSaveAll();
+    bool savesCompleteSets() const;
+    void OnWithFilesToggled(bool checked);
+    // Saves the movies of these rows as one complete set into a folder the user chooses, and tells how it
+    // went: the folder's name, and the files that could not be had.
+    void saveCompleteSets(const std::vector<int>& rows, const QString& source);
+    void noteLoadedFiles(const std::vector<std::u16string>& movies, const CompleteSetReport& report);
 
     // Cancels a running scan, waits for its thread and drops what it left queued.
     void stopScan();
@@ -113,6 +125,8 @@ private:
     bool m_closing = false;
     bool m_browserHistoryAllowed = true;
     std::unique_ptr<TypedUrlBox> m_typedUrls;
+    // How many files each movie saved in a complete set loads, by the movie's address.
+    QHash<QString, int> m_loadedFileCounts;
 };
 
 }  // namespace corvelle

@@ -33,7 +33,9 @@ constexpr std::array WEB_FLASH_CONTROLS{
                     "movies found"},
     ControlTemplate{IDC_WEB_SAVE, ControlKind::PushButton, "Save", 286, 58, 43, 18, TAB_STOP, ""},
     ControlTemplate{IDC_WEB_SAVE_ALL, ControlKind::PushButton, "Save All", 286, 99, 43, 18, TAB_STOP, ""},
-    ControlTemplate{IDC_PREVIEW, ControlKind::Static, "Static", 7, 132, 278, 99, CHILD_VISIBLE,
+    ControlTemplate{IDC_WEB_WITH_FILES, ControlKind::CheckBox, "With the files they load", 7, 128, 200, 10,
+                    TAB_STOP, "Save and Save All write complete sets"},
+    ControlTemplate{IDC_PREVIEW, ControlKind::Static, "Static", 7, 142, 278, 99, CHILD_VISIBLE,
                     "replaced by the preview at initialisation"},
 };
 

@@ -13,6 +13,7 @@ enum class ControlKind {
     DefaultPushButton,  // the button that Enter would press in a dialog that lets Enter through
     TreeView,
     ListViewReport,  // a list in report view: columns with headings
+    CheckBox,        // a check box that ticks itself when clicked
 };
 
 // Window and control styles a template gives a control, as bits.

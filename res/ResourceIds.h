@@ -26,5 +26,6 @@ inline constexpr int IDC_GO = 1009;
 inline constexpr int IDC_LOCAL_LIST = 1010;
 inline constexpr int IDC_LOCAL_SAVE = 1011;
 inline constexpr int IDC_LOCAL_SAVE_ALL = 1012;
+inline constexpr int IDC_WEB_WITH_FILES = 1013;
 
 }  // namespace corvelle

@@ -24,7 +24,10 @@
 #include "app/PageDlg.h"
 #include "app/PreviewCtrl.h"
 #include "app/PreviewScheme.h"
+#include "movie/CompleteSet.h"
 #include "res/ResourceIds.h"
+#include "tests/movie/MovieBuilder.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/Compression.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
@@ -35,6 +38,7 @@ namespace corvelle {
 namespace {
 
 using namespace std::chrono_literals;
+using test::PrintTo;
 
 constexpr int PAGE_TIMEOUT_MS = 30000;
 constexpr int MOVIE_TIMEOUT_MS = 60000;
@@ -56,18 +60,27 @@ std::string redMovie() {
     return movie;
 }
 
-// True once most of the centre of the view is red, which only a playing movie paints.
-bool showsRed(QWidget* view) {
+// True once most of the centre of the view is near the colour (0xRRGGBB).
+bool showsColour(QWidget* view, QRgb colour) {
     const QImage image = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect centre(image.width() / 2 - 10, image.height() / 2 - 10, 20, 20);
-    int red = 0;
+    int near = 0;
     for (int y = centre.top(); y <= centre.bottom(); ++y) {
         for (int x = centre.left(); x <= centre.right(); ++x) {
             const QRgb pixel = image.pixel(x, y);
-            red += qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60 ? 1 : 0;
+            near += std::abs(qRed(pixel) - qRed(colour)) < 60 &&
+                            std::abs(qGreen(pixel) - qGreen(colour)) < 60 &&
+                            std::abs(qBlue(pixel) - qBlue(colour)) < 60
+                        ? 1
+                        : 0;
         }
     }
-    return red > centre.width() * centre.height() * 9 / 10;
+    return near > centre.width() * centre.height() * 9 / 10;
+}
+
+// True once most of the centre of the view is red, which only a playing movie paints.
+bool showsRed(QWidget* view) {
+    return showsColour(view, qRgb(255, 0, 0));
 }
 
 QString movieToken(const QWebEngineView* view) {
@@ -102,9 +115,9 @@ protected:
 
     // Points the preview at a movie and waits for the player page to show it (a web movie is fetched
     // first, under a page that says so).
-    void play(const QString& address) {
+    void play(const QString& address, const QString& foundOn = {}) {
         const QString before = movieToken(view());
-        preview.Navigate(address);
+        preview.Navigate(address, foundOn);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !movieToken(view()).isEmpty() && movieToken(view()) != before; }, MOVIE_TIMEOUT_MS))
             << address.toStdString() << " shows: " << shownMessage().toStdString();
@@ -327,6 +340,129 @@ INSTANTIATE_TEST_SUITE_P(Sources, PlayingMovie,
                              return std::string(testInfo.param.name);
                          });
 
+// A movie that is two files: a white parent whose first frame loads the child into level 1, and the child,
+// which covers the stage with blue. Only a preview that serves the child shows blue.
+constexpr QRgb CHILD_BLUE = qRgb(0, 0, 255);
+
+std::string parentMovie() {
+    return test::stageMovie(400, 400, 0xffffff, test::doAction(test::getUrl("parts/child.swf", "_level1")));
+}
+
+std::string childMovie() {
+    return test::stageMovie(400, 400, 0x000000, test::filledRectangle(1, 400, 400, 0x0000ff));
+}
+
+// Serves the two movies under /game/, and counts the requests for the child.
+class TwoFileServer {
+public:
+    explicit TwoFileServer(bool withChild = true) {
+        m_server.http().Get("/game/parent.swf", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(parentMovie(), "application/x-shockwave-flash");
+        });
+        m_server.http().Get("/game/parts/child.swf",
+                            [this, withChild](const httplib::Request&, httplib::Response& response) {
+                                ++childRequests;
+                                if (withChild) {
+                                    response.set_content(childMovie(), "application/x-shockwave-flash");
+                                } else {
+                                    response.status = 404;
+                                }
+                            });
+        m_server.http().set_keep_alive_timeout(1);
+        m_server.start();
+    }
+
+    std::string url(const std::string& path) const { return m_server.url(path); }
+
+    std::atomic<int> childRequests = 0;
+
+private:
+    test::LoopbackServer m_server;
+};
+
+enum class TwoFileSource { Loopback, FromAPage, SavedSet, Folder };
+
+struct TwoFileCase {
+    const char* label;
+    TwoFileSource source;
+};
+
+class TwoFileMovie : public Preview, public ::testing::WithParamInterface<TwoFileCase> {};
+
+// The child reaches the player: from the web, from a complete set saved from the web (with the server gone),
+// and from the folder beside a movie on disk.
+TEST_P(TwoFileMovie, PaintsWhatItsFirstFrameLoads) {
+    startPreview();
+    test::TempDir folder;
+    QString address;
+    switch (GetParam().source) {
+        case TwoFileSource::Loopback: {
+            auto server = std::make_shared<TwoFileServer>();
+            address = QString::fromStdString(server->url("/game/parent.swf"));
+            play(address);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return showsColour(view(), CHILD_BLUE); }, MOVIE_TIMEOUT_MS))
+                << "the child never painted";
+            EXPECT_GE(server->childRequests.load(), 1);
+            return;
+        }
+        case TwoFileSource::FromAPage: {
+            // Found on a page in another folder: the child is not beside the page, so it is had beside the
+            // movie.
+            TwoFileServer server;
+            address = QString::fromStdString(server.url("/game/parent.swf"));
+            play(address, QString::fromStdString(server.url("/pages/index.html")));
+            EXPECT_EQ(QUrlQuery(view()->url()).queryItemValue(QStringLiteral("base"), QUrl::FullyDecoded),
+                      QString::fromStdString(server.url("/pages/")));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return showsColour(view(), CHILD_BLUE); }, MOVIE_TIMEOUT_MS))
+                << "the child never painted";
+            return;
+        }
+        case TwoFileSource::SavedSet: {
+            {
+                TwoFileServer server;
+                const std::string movie = server.url("/game/parent.swf");
+                const Result<CompleteSetReport> saved =
+                    saveCompleteSet(movie, {StartMovie{movie, {}, {}, {}}}, folder / "set", {});
+                ASSERT_TRUE(saved.ok()) << saved.reason;
+                ASSERT_EQ(saved.value.found.files.size(), 2U);
+            }
+            address = QString::fromStdString(
+                (folder / "set" / "content" / "127.0.0.1" / "game" / "parent.swf").string());
+            break;
+        }
+        case TwoFileSource::Folder:
+            test::writeFile(folder / "game" / "parent.swf", parentMovie());
+            test::writeFile(folder / "game" / "parts" / "child.swf", childMovie());
+            address = QString::fromStdString((folder / "game" / "parent.swf").string());
+            break;
+    }
+    play(address);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsColour(view(), CHILD_BLUE); }, MOVIE_TIMEOUT_MS))
+        << "the child of " << address.toStdString() << " never painted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, TwoFileMovie,
+                         ::testing::Values(TwoFileCase{"Loopback", TwoFileSource::Loopback},
+                                           TwoFileCase{"FromAPageInAnotherFolder", TwoFileSource::FromAPage},
+                                           TwoFileCase{"SavedSetWithoutTheServer", TwoFileSource::SavedSet},
+                                           TwoFileCase{"FolderBesideTheMovie", TwoFileSource::Folder}),
+                         test::LabelName());
+
+// A file the movie loads that is missing answers the player as missing: the parent goes on playing, white.
+TEST_F(Preview, AnswersAMissingLoadedFileAsMissing) {
+    startPreview();
+    TwoFileServer server(false);
+    play(QString::fromStdString(server.url("/game/parent.swf")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.childRequests.load() >= 1; }, MOVIE_TIMEOUT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsColour(view(), qRgb(255, 255, 255)); }, MOVIE_TIMEOUT_MS));
+    EXPECT_TRUE(shownMessage().isEmpty());
+    EXPECT_EQ(
+        fetch(QStringLiteral("load/%1?url=%2")
+                  .arg(movieToken(view()), QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(
+                                               server.url("/game/parts/child.swf")))))),
+        QStringLiteral("error"));
+}
+
 // The web server the fetch cases talk to.
 class MovieServer {
 public:
@@ -420,15 +556,29 @@ TEST_P(WebMovie, ReachesThePlayerOnlyWhenItWasFetchedWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Transfers, WebMovie,
     ::testing::Values(FetchCase{"/movies/red.swf", nullptr}, FetchCase{"/redirect/3", nullptr},
-                      FetchCase{"/redirect/20", nullptr}, FetchCase{"/redirect/21", "more than 20 redirects"},
+                      FetchCase{"/redirect/20", nullptr},
+                      FetchCase{"/redirect/21", "too many redirects (more than 20"},
                       FetchCase{"/gzip", nullptr}, FetchCase{"/missing", "HTTP 404 Not Found"},
-                      FetchCase{"/to-file", "it leads to file:///etc/hostname, which is not a web address"},
-                      FetchCase{"/truncated", "the connection ended before the whole movie arrived"},
+                      FetchCase{"/to-file", "refused a redirect to file:///etc/hostname"},
+                      FetchCase{"/truncated", "ended before the whole body arrived"},
                       FetchCase{"/text.swf", "it is not a Flash movie"},
                       FetchCase{"/declares-too-much.swf",
                                 "is too large to preview (2.00 GiB; the preview plays "
                                 "movies of up to 128.00 MiB). Save keeps it."},
                       FetchCase{"/announces-too-much.swf", "is too large to preview (200.00 MiB"}));
+
+// A name under "localhost" is the machine itself to the program's transfers, whatever the system's resolver
+// says: the preview reaches such a host as scans and saves do.
+TEST_F(Preview, FetchesFromHostsTheTransfersResolve) {
+    MovieServer server;
+    startPreview();
+    QUrl address = server.url("/movies/red.swf");
+    address.setHost(QStringLiteral("movies.corvelle.localhost"));
+    play(address.toString());
+    EXPECT_EQ(fetch(QStringLiteral("movie/") + movieToken(view())),
+              QStringLiteral("200:%1").arg(server.movieSize()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsRed(view()); }, MOVIE_TIMEOUT_MS));
+}
 
 // Local files that are no movie the preview plays are told, not handed to the player: the preview never
 // holds a huge file.

@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateControl{IDD_WEB_FLASH, IDC_WEB_LIST, ControlKind::ListViewReport, ""},
         TemplateControl{IDD_WEB_FLASH, IDC_WEB_SAVE, ControlKind::PushButton, "Save"},
         TemplateControl{IDD_WEB_FLASH, IDC_WEB_SAVE_ALL, ControlKind::PushButton, "Save All"},
+        TemplateControl{IDD_WEB_FLASH, IDC_WEB_WITH_FILES, ControlKind::CheckBox, "With the files they load"},
         TemplateControl{IDD_WEB_FLASH, IDC_PREVIEW, ControlKind::Static, "Static"},
         TemplateControl{IDD_LOCAL_FLASH, IDC_LOCAL_LIST, ControlKind::ListViewReport, ""},
         TemplateControl{IDD_LOCAL_FLASH, IDC_LOCAL_SAVE, ControlKind::DefaultPushButton, "Save"},

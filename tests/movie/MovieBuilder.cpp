@@ -1,6 +1,7 @@
 #include "tests/movie/MovieBuilder.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include <lzma.h>
 #include <zlib.h>
@@ -198,6 +199,102 @@ std::string swfMovie(std::string_view tags, MovieKind kind, uint8_t version, uin
     put32(movie, declaredLength != 0 ? declaredLength : static_cast<uint32_t>(body.size() + 8));
     movie += compressedBody(body, kind, level);
     return movie;
+}
+
+namespace {
+
+// Writes fields of a number of bits each, highest bit first, as the format packs rectangles and shapes.
+class BitWriter {
+public:
+    void put(uint32_t value, int bits) {
+        for (int bit = bits - 1; bit >= 0; --bit) {
+            m_byte = static_cast<uint8_t>((m_byte << 1) | ((value >> bit) & 1U));
+            if (++m_used == 8) {
+                flush();
+            }
+        }
+    }
+    void putSigned(int32_t value, int bits) { put(static_cast<uint32_t>(value), bits); }
+    std::string bytes() {
+        if (m_used != 0) {
+            put(0, 8 - m_used);
+        }
+        return m_bytes;
+    }
+
+private:
+    void flush() {
+        m_bytes += static_cast<char>(m_byte);
+        m_byte = 0;
+        m_used = 0;
+    }
+    std::string m_bytes;
+    uint8_t m_byte = 0;
+    int m_used = 0;
+};
+
+constexpr int TWIPS = 20;
+constexpr int COORDINATE_BITS = 16;  // signed, up to 1638 pixels
+
+std::string rectangle(int width, int height) {
+    BitWriter bits;
+    bits.put(COORDINATE_BITS, 5);
+    bits.putSigned(0, COORDINATE_BITS);
+    bits.putSigned(width * TWIPS, COORDINATE_BITS);
+    bits.putSigned(0, COORDINATE_BITS);
+    bits.putSigned(height * TWIPS, COORDINATE_BITS);
+    return bits.bytes();
+}
+
+std::string rgb(uint32_t colour) {
+    return {static_cast<char>((colour >> 16) & 0xff), static_cast<char>((colour >> 8) & 0xff),
+            static_cast<char>(colour & 0xff)};
+}
+
+}  // namespace
+
+std::string stageMovie(uint16_t width, uint16_t height, uint32_t background, std::string_view tags) {
+    std::string body = rectangle(width, height);
+    body += std::string("\x00\x18\x01\x00", 4);  // 24 frames a second, one frame
+    body += swfTag(9, rgb(background));          // SetBackgroundColor
+    body += tags;
+    body += swfTag(1, {});  // ShowFrame
+    body += endTag();
+    std::string movie("FWS\x0a", 4);
+    put32(movie, static_cast<uint32_t>(body.size() + 8));
+    return movie + body;
+}
+
+std::string filledRectangle(uint16_t id, uint16_t width, uint16_t height, uint32_t colour) {
+    std::string shape;
+    put16(shape, id);
+    shape += rectangle(width, height);
+    shape += std::string("\x01\x00", 2) + rgb(colour);  // one solid fill style
+    shape += std::string("\x00", 1);                    // no line styles
+    BitWriter records;
+    records.put(1, 4);  // fill style index bits
+    records.put(0, 4);  // line style index bits
+    // Move to the origin with fill style 0 set to the fill.
+    records.put(0b000011, 6);
+    records.put(COORDINATE_BITS, 5);
+    records.putSigned(0, COORDINATE_BITS);
+    records.putSigned(0, COORDINATE_BITS);
+    records.put(1, 1);
+    // Four general straight edges around the rectangle.
+    const int w = width * TWIPS;
+    const int h = height * TWIPS;
+    for (const auto& [dx, dy] : {std::pair{w, 0}, std::pair{0, h}, std::pair{-w, 0}, std::pair{0, -h}}) {
+        records.put(0b11, 2);
+        records.put(COORDINATE_BITS - 2, 4);
+        records.put(1, 1);
+        records.putSigned(dx, COORDINATE_BITS);
+        records.putSigned(dy, COORDINATE_BITS);
+    }
+    records.put(0, 6);  // end of shape
+    shape += records.bytes();
+    std::string place("\x02\x01\x00", 3);  // PlaceObject2: a character, at depth 1
+    put16(place, id);
+    return swfTag(2, shape) + swfTag(26, place);
 }
 
 }  // namespace corvelle::test

@@ -39,6 +39,13 @@ enum class MovieKind { Stored, Zlib, Lzma };
 std::string swfMovie(std::string_view tags, MovieKind kind = MovieKind::Stored, uint8_t version = 10,
                      uint32_t declaredLength = 0, int level = 6);
 
+// A stored movie with a stage of width x height pixels, the given background colour (0xRRGGBB), 24 frames a
+// second and one frame: its tags, then ShowFrame and End.
+std::string stageMovie(uint16_t width, uint16_t height, uint32_t background, std::string_view tags);
+// DefineShape of a rectangle of width x height pixels from the origin, filled with one colour (0xRRGGBB),
+// and the PlaceObject2 that puts it on the stage at depth 1.
+std::string filledRectangle(uint16_t id, uint16_t width, uint16_t height, uint32_t colour);
+
 // The uncompressed body of a movie (after the eight-byte header) compressed as kind would hold it: a zlib
 // stream, or for LZMA the four-byte length, the five properties and the data.
 // level: zlib's level (0 to 9) or LZMA's preset (0 to 9).
