@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -102,6 +103,16 @@ class NonClientArea::PositionWatch : public QObject {
 public:
     PositionWatch() = default;
 
+    // A place that the window manager may refuse a window it maps (openbox keeps a new window's top-left
+    // corner on the screen, which puts the close button of a window wider than the screen off it) but
+    // grants a window that moves itself once shown.
+    void placeOnceShown(const QPoint& place) {
+        m_wanted = place;
+        m_placeAttempts = 0;
+    }
+    // The user moves the window: the place is theirs.
+    void forgetPlace() { m_wanted.reset(); }
+
     void watch(QWindow* handle) {
         if (handle == m_handle) {
             return;
@@ -131,12 +142,29 @@ private:
             return;
         }
         const std::optional<QPoint> server = ServerWindowPosition(*m_handle);
-        if (server && *server != m_handle->position()) {
+        if (!server) {
+            return;
+        }
+        if (m_wanted && *server == *m_wanted) {
+            m_wanted.reset();
+        }
+        if (m_wanted && m_placeAttempts < MAX_PLACE_ATTEMPTS) {
+            // Asked again a little later: a request made while the window manager is still taking the
+            // window on is refused as the mapping was.
+            ++m_placeAttempts;
+            m_handle->setPosition(*m_wanted);
+            QTimer::singleShot(PLACE_RETRY_MS, this, &PositionWatch::check);
+        } else if (*server != m_handle->position()) {
             m_handle->setPosition(*server);
         }
     }
 
+    static constexpr int MAX_PLACE_ATTEMPTS = 10;
+    static constexpr int PLACE_RETRY_MS = 50;
+
     QPointer<QWindow> m_handle;
+    std::optional<QPoint> m_wanted;
+    int m_placeAttempts = 0;
 };
 
 NonClientArea::NonClientArea(QWidget& window, QWidget& client)
@@ -248,6 +276,9 @@ void NonClientArea::placeBeforeShowing() {
     const QPoint place =
         PlaceWindow(m_window.size(), owner != nullptr ? owner->frameGeometry() : workArea, workArea);
     m_window.move(place);
+    if (m_window.width() > workArea.width() || m_window.height() > workArea.height()) {
+        m_positionWatch->placeOnceShown(place);
+    }
 }
 
 QRect NonClientArea::clientRect() const {
@@ -447,6 +478,7 @@ void NonClientArea::systemCommand(WindowMessage& message) {
 }
 
 void NonClientArea::startMoveOrSize(int code, const QPoint& cursor, bool followsUntilClick) {
+    m_positionWatch->forgetPlace();
     QSize minimum(0, 0);
     QSize maximum(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (isSizingCode(code)) {

@@ -3,15 +3,17 @@
 #include <cstdlib>
 #include <memory>
 
+#include <xcb/xcb.h>
+
 #include <QGuiApplication>
 #include <QWindow>
-#include <xcb/xcb.h>
 
 namespace corvelle {
 
 std::optional<QPoint> ServerWindowPosition(const QWindow& window) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || window.handle() == nullptr) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr ||
+        window.handle() == nullptr) {
         return std::nullopt;
     }
     xcb_connection_t* connection = x11->connection();

@@ -18,8 +18,9 @@ int placeAlong(int size, int overStart, int overSize, int areaStart, int areaSiz
 }  // namespace
 
 QPoint PlaceWindow(const QSize& window, const QRect& over, const QRect& workArea) {
-    return QPoint(placeAlong(window.width(), over.x(), over.width(), workArea.x(), workArea.width(), true),
-                  placeAlong(window.height(), over.y(), over.height(), workArea.y(), workArea.height(), false));
+    return QPoint(
+        placeAlong(window.width(), over.x(), over.width(), workArea.x(), workArea.width(), true),
+        placeAlong(window.height(), over.y(), over.height(), workArea.y(), workArea.height(), false));
 }
 
 }  // namespace corvelle

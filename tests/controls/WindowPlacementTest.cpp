@@ -39,9 +39,15 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"wider_and_higher_than_the_screen", {1602, 966}, SCREEN, SCREEN, {-322, 0}},
         Placement{"wider_only", {1400, 400}, SCREEN, SCREEN, {-120, 250}},
         Placement{"higher_only_below_a_panel", {400, 1000}, PANEL_AT_TOP, PANEL_AT_TOP, {440, 30}},
-        Placement{"second_screen_on_the_right", {800, 480}, {1280, 0, 1920, 1080}, {1280, 0, 1920, 1080},
+        Placement{"second_screen_on_the_right",
+                  {800, 480},
+                  {1280, 0, 1920, 1080},
+                  {1280, 0, 1920, 1080},
                   {1840, 300}},
-        Placement{"larger_than_a_second_screen", {2000, 1200}, {1280, 0, 1920, 1080}, {1280, 0, 1920, 1080},
+        Placement{"larger_than_a_second_screen",
+                  {2000, 1200},
+                  {1280, 0, 1920, 1080},
+                  {1280, 0, 1920, 1080},
                   {1200, 0}}),
     test::LabelName());
 

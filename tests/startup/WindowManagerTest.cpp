@@ -1,26 +1,29 @@
-// The skinned main window, with its real pages and their previews, under a real window manager (run by tests/support/with-window-manager): where the
-// window manager put the window, where the address box's list and the dialogs open relative to it, before
-// the user has moved anything. Positions are read from the X server, not from Qt.
+// The skinned main window, with its real pages and their previews, under a real window manager (run by
+// tests/support/with-window-manager): where the window manager put the window, where the address box's list
+// and the dialogs open relative to it, before the user has moved anything. Positions are read from the X
+// server, not from Qt.
 #include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
 #include <QWindow>
-#include <xcb/xcb.h>
 
 #include "app/PageHostDlg.h"
 #include "controls/Dialogs.h"
 #include "pages/LocalFlashDlg.h"
 #include "pages/WebFlashDlg.h"
 #include "res/ResourceIds.h"
+#include "skin/SkinFrame.h"
 
 namespace corvelle {
 namespace {
@@ -42,7 +45,8 @@ QPoint serverTopLeft(const QWidget* widget) {
         ADD_FAILURE() << "the X server does not know the window";
         return {};
     }
-    return QPoint(reply->dst_x, reply->dst_y);
+    // The server counts in device pixels.
+    return QPoint(reply->dst_x, reply->dst_y) / widget->devicePixelRatio();
 }
 
 QString shippedTheme(const char* name) {
@@ -74,9 +78,9 @@ protected:
             // The checks start once the previews' web views, which come after the window's first frame,
             // are there: the window is then as the user first meets it.
             const bool ready = QTest::qWaitForWindowActive(&host) && QTest::qWaitFor([&] {
-                const auto* view = host.findChild<QWebEngineView*>();
-                return view != nullptr && view->isVisible();
-            });
+                                   const auto* view = host.findChild<QWebEngineView*>();
+                                   return view != nullptr && view->isVisible();
+                               });
             if (ready) {
                 settle();
                 script();
@@ -116,7 +120,8 @@ TEST_P(WindowManagerThemes, TheAddressListOpensUnderTheAddressBox) {
         // The list lies at the box's left and starts inside or just below it, never over the caption.
         EXPECT_NEAR(opened.x(), box.x(), 2) << "window at " << window.x() << "," << window.y();
         EXPECT_GE(opened.y(), box.y()) << "window at " << window.x() << "," << window.y();
-        EXPECT_LE(opened.y(), box.y() + address->height() + 2) << "window at " << window.x() << "," << window.y();
+        EXPECT_LE(opened.y(), box.y() + address->height() + 2)
+            << "window at " << window.x() << "," << window.y();
         address->hidePopup();
     });
 }
@@ -147,6 +152,30 @@ TEST_P(WindowManagerThemes, AMessageBoxOpensOverTheWindowsMiddle) {
         // caption above it).
         EXPECT_NEAR(boxMiddle.x(), middle.x(), 16) << "window at " << window.x() << "," << window.y();
         EXPECT_NEAR(boxMiddle.y(), middle.y(), 48) << "window at " << window.x() << "," << window.y();
+    });
+}
+
+// Run with QT_SCALE_FACTOR=2 on a 1280 x 900 screen (window_manager_large_window_tests), where the window is
+// larger than the screen.
+TEST_F(WindowManager, AWindowLargerThanTheScreenKeepsItsCaptionAndCloseButtonOnIt) {
+    run(shippedTheme("normalstyle"), [&] {
+        const QRect screen = host.screen()->availableGeometry();
+        if (host.width() <= screen.width() && host.height() <= screen.height()) {
+            GTEST_SKIP() << "the window fits the screen";
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return serverTopLeft(&host) == host.geometry().topLeft(); }));
+        const QPoint window = serverTopLeft(&host);
+        const std::optional<SkinRect> close = host.frameSkin().CaptionButtonRect(ACTION_CLOSE);
+        ASSERT_TRUE(close.has_value());
+        const QRect closeOnScreen =
+            QRect(close->left, close->top, close->width(), close->bottom - close->top).translated(window);
+        EXPECT_TRUE(screen.contains(closeOnScreen))
+            << "close button at " << closeOnScreen.x() << "," << closeOnScreen.y() << ", window at "
+            << window.x() << "," << window.y();
+        // The caption's whole height is on the screen, across the screen's width.
+        EXPECT_EQ(window.y(), screen.top());
+        EXPECT_LE(window.x(), screen.left());
+        EXPECT_GE(window.x() + host.width(), screen.right() + 1);
     });
 }
 
