@@ -1,8 +1,14 @@
 // The page host wearing a theme: ApplySkin's frame and its choice of push buttons, closing through the
 // close button, and a host whose theme cannot be loaded.
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -107,6 +113,76 @@ TEST_F(SkinnedHost, WithoutItsThemeKeepsTheWindowSystemsFrameAndWorks) {
         host.close();
     });
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// Standard error, sent to a file while the object lives.
+class StandardErrorCapture {
+public:
+    explicit StandardErrorCapture(const std::filesystem::path& file) : m_file(file) {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int target = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(target, STDERR_FILENO);
+        ::close(target);
+    }
+    ~StandardErrorCapture() { restore(); }
+
+    std::string text() {
+        restore();
+        std::ifstream in(m_file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    void restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+
+    std::filesystem::path m_file;
+    int m_saved = -1;
+};
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(SkinnedHost, SaysOnStandardErrorOnceWhichThemeItUsedAndWhatItReadOtherwise) {
+    const QString theme = test::writeFrameTheme(folder.path());
+    const std::filesystem::path ini = theme.toStdString();
+    std::string text;
+    {
+        std::ifstream in(ini);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The first value of a key counts.
+    std::ofstream(ini) << "[Personality]\nTopTopHeight=-50\n[Buttons]\nLeftWidth=-20\n" << text;
+    StandardErrorCapture capture(folder / "stderr.txt");
+    run(theme, [&] { EXPECT_TRUE(host.frameSkin().loaded); });
+    const std::string said = capture.text();
+    const std::string prefix = "corvelle: theme " + theme.toStdString() + ": ";
+    EXPECT_EQ(countOf(said, prefix + "used\n"), 1u) << said;
+    EXPECT_EQ(countOf(said, prefix + "[Personality] TopTopHeight=-50 is out of range"), 1u) << said;
+    EXPECT_EQ(countOf(said, prefix + "[Buttons] LeftWidth=-20 is out of range"), 1u) << said;
+}
+
+TEST_F(SkinnedHost, SaysOnStandardErrorThatAThemeFileIsMissing) {
+    const QString theme = QString::fromStdString((folder / "themme.ini").string());
+    StandardErrorCapture capture(folder / "stderr.txt");
+    run(theme, [&] { EXPECT_FALSE(host.frameSkin().loaded); });
+    const std::string said = capture.text();
+    EXPECT_EQ(countOf(said, "corvelle: theme " + theme.toStdString() +
+                                ": not used, there is no such file; the window keeps its plain frame\n"),
+              1u)
+        << said;
 }
 
 }  // namespace
