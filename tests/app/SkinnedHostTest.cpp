@@ -11,6 +11,10 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,8 +23,14 @@
 #include "app/PageDlg.h"
 #include "app/PageHostDlg.h"
 #include "controls/TreeCtrl.h"
+#include "platform/ProgramFolders.h"
 #include "res/ResourceIds.h"
+#include "skin/ButtonSkin.h"
+#include "skin/Colour.h"
 #include "skin/SkinButton.h"
+#include "skin/SkinFrame.h"
+#include "skin/ThemeFile.h"
+#include "skin/ThemeReport.h"
 #include "tests/skin/FrameTheme.h"
 #include "tests/support/TempDir.h"
 
@@ -184,6 +194,64 @@ TEST_F(SkinnedHost, SaysOnStandardErrorThatAThemeFileIsMissing) {
               1u)
         << said;
 }
+
+// The themes we ship, read through the loader as the program reads them (the default one found by its
+// relative path in the data folder beside the program): every key and image is used, nothing is read
+// otherwise than written, and the window wears the frame drawn from their images, not the plain one.
+class ShippedTheme : public SkinnedHost, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShippedTheme, LoadsWholeAndDrawsTheFrameFromItsImages) {
+    const QString name = QString::fromUtf8(GetParam());
+    const QString dataCopy =
+        QString::fromStdString((dataFolder() / "skin" / GetParam() / "theme.ini").string());
+    ASSERT_TRUE(QFileInfo(dataCopy).isFile()) << dataCopy.toStdString();
+    const ThemeFile file = ThemeFile::Read(dataCopy);
+    CSkinFrame frame;
+    ButtonSkin buttons;
+    ASSERT_TRUE(frame.LoadTheme(file, dataCopy));
+    ASSERT_TRUE(buttons.LoadButtonSkin(file, dataCopy));
+    EXPECT_EQ(ThemeReport(dataCopy, true, file), "corvelle: theme " + dataCopy.toStdString() + ": used\n");
+    for (const CSkinBitmap* image :
+         {&frame.topImage, &frame.leftImage, &frame.rightImage, &frame.bottomImage, &frame.closeImage,
+          &frame.maximizeImage, &frame.restoreImage, &frame.minimizeImage}) {
+        EXPECT_FALSE(image->IsEmpty());
+    }
+    const QImage top(QFileInfo(dataCopy).dir().filePath(QStringLiteral("top.png")));
+    ASSERT_FALSE(top.isNull());
+
+    // The default theme is the one the host finds by itself.
+    run(name == QLatin1String("normalstyle") ? QString() : dataCopy, [&] {
+        EXPECT_TRUE(host.frameSkin().loaded);
+        EXPECT_TRUE(host.frameSkin().IsHooked());
+        EXPECT_TRUE(host.windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(host.pushButtonSkin().loaded);
+        // The frame as the window draws it: the title bar's left corner, left of the small icon, is the Top
+        // image's own (its active half), but for its key pixels, which are not part of the window.
+        QImage shown(host.size(), QImage::Format_RGB32);
+        shown.fill(Qt::black);
+        {
+            QPainter painter(&shown);
+            host.frameSkin().DrawFrame(painter, host.width(), host.height(), QIcon());
+        }
+        // Most of the bar's fixed left part, from the window's edge to where the Top image's middle
+        // repeats, shows the Top image's pixels (the rest: its key pixels and the small icon's place).
+        const CSkinFrame& skin = host.frameSkin();
+        int same = 0;
+        int compared = 0;
+        for (int y = 0; y < skin.topBarHeight; ++y) {
+            for (int x = 0; x < skin.topMidStart; ++x) {
+                same += shown.pixel(x, y) == (top.pixel(x, y) | 0xff000000u) ? 1 : 0;
+                ++compared;
+            }
+        }
+        EXPECT_GT(same * 2, compared) << same << " of " << compared;
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ShippedTheme, ::testing::Values("normalstyle", "nightstyle"),
+                         [](const ::testing::TestParamInfo<const char*>& theme) {
+                             return std::string(theme.param);
+                         });
 
 }  // namespace
 }  // namespace corvelle
