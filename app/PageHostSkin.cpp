@@ -1,10 +1,13 @@
 // The host's skin: the theme's frame on the host, and the theme's faces on its push buttons.
+#include <cstdio>
+
 #include <QPushButton>
 
 #include "app/PageHostDlg.h"
 #include "controls/WindowMessages.h"
 #include "skin/ThemeFile.h"
 #include "skin/ThemePath.h"
+#include "skin/ThemeReport.h"
 
 namespace corvelle {
 
@@ -16,8 +19,11 @@ bool CPageHostDlg::ApplySkin(const QString& themePath) {
     const QString theme = themeFile.isEmpty() ? FindThemeFile(themePath) : themeFile;
     // One reading of the file serves the frame and the buttons.
     const ThemeFile file = ThemeFile::Read(theme);
-    skinFrame.LoadTheme(file, theme);
+    const bool frameLoaded = skinFrame.LoadTheme(file, theme);
     buttonSkin.LoadButtonSkin(file, theme);
+    // A theme's author learns here which file was used and what in it was read otherwise than written.
+    std::fputs(ThemeReport(theme, frameLoaded, file).c_str(), stderr);
+    std::fflush(stderr);
     skinFrame.InstallOn(this);
     // Every button in the window, at any depth: the host's and those of the pages that exist now.
     for (QWidget* child : findChildren<QWidget*>()) {

@@ -1,6 +1,7 @@
 #include "app/PreviewCtrl.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -15,7 +16,9 @@
 #include "app/MovieFetch.h"
 #include "app/PreviewScheme.h"
 #include "controls/Dialog.h"
+#include "platform/ProgramFolders.h"
 #include "platform/WebAddress.h"
+#include "res/ResourceIds.h"
 #include "res/Resources.h"
 
 namespace corvelle {
@@ -25,13 +28,31 @@ Q_LOGGING_CATEGORY(previewLog, "corvelle.preview", QtWarningMsg)
 
 // The preview goes where the program sends it and to web pages; a movie or a page cannot take it to a
 // local file or any other scheme, nor open windows.
+// The start page's link to the README, which an installation keeps beside the program's other documents.
+const QUrl README_LINK(QStringLiteral("corvelle://res/readme"));
+
+QUrl readmeUrl() {
+    const std::filesystem::path readme = programFolder() / CORVELLE_README_FROM_PROGRAM;
+    return QUrl::fromLocalFile(QString::fromStdString(readme.lexically_normal().string()));
+}
+
 class PreviewPage : public QWebEnginePage {
 public:
     PreviewPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         const QString scheme = url.scheme();
+        // A link of the start page leaves the preview to movies: it opens in the user's browser.
+        if (type == NavigationTypeLinkClicked && isMainFrame &&
+            this->url() == resourcePageUrl(IDR_HTML_START)) {
+            if (url == README_LINK) {
+                QDesktopServices::openUrl(readmeUrl());
+            } else if (isWebScheme(scheme.toStdString())) {
+                QDesktopServices::openUrl(url);
+            }
+            return false;
+        }
         return scheme == QLatin1String(PREVIEW_SCHEME) || isWebScheme(scheme.toStdString());
     }
 
@@ -212,6 +233,8 @@ void CPreviewCtrl::createView(QWidget* client, const QRect& place, int id) {
     if (profile == nullptr) {
         return;
     }
+    // The program's own pages read in the window's font.
+    setResourcePageFont(client->font());
     auto* view = new View(profile, client);
     m_view = view;
     SetDlgCtrlID(view, id);

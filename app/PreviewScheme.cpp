@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <QWebEngineDownloadRequest>
@@ -191,6 +192,11 @@ struct PlayedMovie {
     std::shared_ptr<const ServedFiles> files;
 };
 
+QFont& pageFont() {
+    static QFont font{QString()};
+    return font;
+}
+
 class PreviewSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     explicit PreviewSchemeHandler(QObject* parent)
@@ -244,7 +250,28 @@ private:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        replyWith(job, QByteArrayLiteral("text/html"), readAll(resource));
+        replyWith(job, QByteArrayLiteral("text/html"), withPageFont(readAll(resource)));
+    }
+
+    // The page (UTF-16 with its byte order mark, as the resources are) in UTF-8, in the window's font and
+    // with the tight margins of a window's text, so that it fits the preview.
+    QByteArray withPageFont(const QByteArray& page) const {
+        if (pageFont().family().isEmpty()) {
+            return page;
+        }
+        QStringDecoder decode(QStringDecoder::Utf16, QStringDecoder::Flag::ConvertInitialBom);
+        QString html = decode(page);
+        const QString size = pageFont().pointSizeF() > 0 ? QStringLiteral("%1pt").arg(pageFont().pointSizeF())
+                                                         : QStringLiteral("%1px").arg(pageFont().pixelSize());
+        QString family = pageFont().family();
+        family.remove(QLatin1Char('"')).remove(QLatin1Char('\\')).remove(QLatin1Char('<'));
+        const QString style = QStringLiteral(
+                                  "<meta charset=\"utf-8\"><style>body { font-family: \"%1\", sans-serif; "
+                                  "font-size: %2; margin: 6px; } p { margin: 0 0 0.6em 0; }</style>")
+                                  .arg(family, size);
+        const qsizetype head = html.indexOf(QLatin1String("<head>"), 0, Qt::CaseInsensitive);
+        html.insert(head < 0 ? 0 : head + 6, style);
+        return html.toUtf8();
     }
 
     void servePlayer(QWebEngineUrlRequestJob* job, const QString& path) {
@@ -406,6 +433,10 @@ QWebEngineProfile* previewProfile() {
         profile->installUrlSchemeHandler(PREVIEW_SCHEME, schemeHandler);
     }
     return profile;
+}
+
+void setResourcePageFont(const QFont& font) {
+    pageFont() = font;
 }
 
 QUrl resourcePageUrl(unsigned id) {

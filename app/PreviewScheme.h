@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <QUrl>
 
@@ -23,6 +24,10 @@ bool previewSchemeRegistered();
 QWebEngineProfile* previewProfile();
 
 QUrl resourcePageUrl(unsigned id);
+
+// The font the program's own pages (the start page) are shown in: the window's, so that they read as part
+// of it rather than as a web page. Until it is set they keep the web engine's default.
+void setResourcePageFont(const QFont& font);
 
 // What a preview plays: a movie fetched from a web address (http or https), with its bytes, or a local file
 // by its path, as bytes. A web movie found on a page has the page's address: the files the movie loads

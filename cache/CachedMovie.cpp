@@ -10,6 +10,7 @@
 #include "cache/Cache2Entry.h"
 #include "cache/EntryBytes.h"
 #include "cache/SimpleCacheEntry.h"
+#include "flash/HostMovieName.h"
 #include "flash/SwfHeader.h"
 #include "platform/FileError.h"
 
@@ -264,21 +265,11 @@ std::string cachedMovieName(std::string_view url) {
     const size_t pathStart = url.find('/', authorityStart);
     if (pathStart != std::string_view::npos) {
         const std::string_view segment = url.substr(url.rfind('/') + 1);
-        if (!segment.empty() && segment != "." && segment != ".." && segment.size() <= MAX_NAME_BYTES) {
+        if (!isNamelessMovie(segment) && segment.size() <= MAX_NAME_BYTES) {
             return std::string(segment);
         }
     }
-    std::string_view host = url.substr(authorityStart, pathStart - authorityStart);
-    host = host.substr(host.rfind('@') == std::string_view::npos ? 0 : host.rfind('@') + 1);
-    const size_t bracket = host.rfind(']');
-    const size_t colon = host.rfind(':');
-    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
-        host = host.substr(0, colon);
-    }
-    if (host.empty() || host == "." || host == ".." || host.size() + 4 > MAX_NAME_BYTES) {
-        return "movie.swf";
-    }
-    return std::string(host) + ".swf";
+    return hostMovieName(url);
 }
 
 EntryCheck checkCacheEntry(int fd, CacheEntryKind kind) {

@@ -32,7 +32,8 @@ bool hasSimpleCacheIndex(const std::filesystem::path& folder);
 CacheEntryKind cacheEntryKindOf(const std::filesystem::path& path);
 
 // The name a cached movie is listed under: the last segment of the URL's path, without query and fragment.
-// A URL whose path has no usable last segment (empty, "." or "..", or longer than a file name may be)
+// A URL whose path has no usable last segment (empty, "." or "..", ".swf" alone, or longer than a file name
+// may be)
 // gets its host's name and ".swf" ("example.com.swf"), or "movie.swf" when it has no host either.
 std::string cachedMovieName(std::string_view url);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/EscapeField.h"
+
 namespace corvelle::cli {
 
 // How records (a movie's URL; a cached movie's name, size and path) are written on standard output.
@@ -15,11 +17,6 @@ enum class RecordFormat {
     // Every field ends with a zero byte, and is written as it is (--null).
     NullTerminated,
 };
-
-// A field with what would break a record written as ls and find write it: a backslash as "\\", a tab as
-// "\t", a newline as "\n", a carriage return as "\r", and every other control character (bytes 0x00 to
-// 0x1F and 0x7F) as "\" and three octal digits ("\033"). Other bytes, those of UTF-8 included, stay.
-std::string escapeField(std::string_view field);
 
 // Writes records, one write per 64 KiB rather than one per record.
 class RecordPrinter {

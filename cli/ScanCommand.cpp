@@ -13,6 +13,7 @@
 #include "cli/Interrupt.h"
 #include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
+#include "flash/HostMovieName.h"
 #include "flash/SafeFileName.h"
 #include "flash/ScanJob.h"
 #include "movie/ArchiveCapture.h"
@@ -105,8 +106,11 @@ std::string unusableFolder(const std::filesystem::path& folder) {
 // Downloads one movie; prints one line on standard error and returns whether it was saved.
 bool saveMovie(const std::u16string& url, const std::u16string& rowName,
                const std::filesystem::path& folder) {
-    const std::string shownName = wideToUtf8(rowName);
-    const auto fileName = safeFileName(rowName);
+    // Written escaped, as the records are: a name can hold a newline or a tab.
+    const std::string shownName = escapeField(wideToUtf8(rowName));
+    // An address that names no file ("/.swf") is saved under its host's name, as the cache lists it.
+    const auto fileName =
+        safeFileName(isNamelessMovie(rowName) ? ansiToWide(hostMovieName(wideToUtf8(url))) : rowName);
     if (!fileName) {
         std::fprintf(stderr, "%s: not saved: no usable file name in %s\n", shownName.c_str(),
                      wideToUtf8(url).c_str());

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 #include "controls/ComboBox.h"
 #include "controls/ListCtrl.h"
@@ -261,7 +262,10 @@ void CDialog::ModifyStyle(unsigned remove, unsigned add) {
 }
 
 void CDialog::SetWindowPos(int x, int y, int cx, int cy, unsigned flags) {
-    if ((flags & SWP_NOZORDER) == 0 && isVisible()) {
+    // A window not yet on the screen is not raised: raising it (or moving it) before the window manager has
+    // placed it leaves Qt with the place it asked for rather than the one the window got.
+    const QWindow* handle = windowHandle();
+    if ((flags & SWP_NOZORDER) == 0 && isVisible() && handle != nullptr && handle->isExposed()) {
         raise();
     }
     if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {

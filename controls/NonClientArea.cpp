@@ -1,14 +1,21 @@
 #include "controls/NonClientArea.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include "controls/ServerPosition.h"
 #include "controls/WindowMessages.h"
+#include "controls/WindowPlacement.h"
 
 namespace corvelle {
 namespace {
@@ -87,7 +94,83 @@ void dragEdge(int& low, int& high, bool movesLow, bool movesHigh, int delta, int
 
 }  // namespace
 
-NonClientArea::NonClientArea(QWidget& window, QWidget& client) : m_window(window), m_client(client) {}
+// Keeps Qt's idea of where a top-level window lies (QWindow::position, from which lists and dialogs are
+// placed) in line with the window system's. A window manager that reparents and places a frameless window
+// while Qt sets it up can leave Qt believing it stands at the screen's corner until the user moves it.
+// After each exposure and move the watch asks the server; when the two differ, it moves the window to
+// where it is, which makes the window manager tell Qt the place again.
+class NonClientArea::PositionWatch : public QObject {
+public:
+    PositionWatch() = default;
+
+    // A place that the window manager may refuse a window it maps (openbox keeps a new window's top-left
+    // corner on the screen, which puts the close button of a window wider than the screen off it) but
+    // grants a window that moves itself once shown.
+    void placeOnceShown(const QPoint& place) {
+        m_wanted = place;
+        m_placeAttempts = 0;
+    }
+    // The user moves the window: the place is theirs.
+    void forgetPlace() { m_wanted.reset(); }
+
+    void watch(QWindow* handle) {
+        if (handle == m_handle) {
+            return;
+        }
+        if (m_handle != nullptr) {
+            m_handle->removeEventFilter(this);
+        }
+        m_handle = handle;
+        if (handle != nullptr) {
+            handle->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_handle && (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
+            QMetaObject::invokeMethod(this, &PositionWatch::check, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void check() {
+        // A move or a sizing that the user is making is the window manager's business until it ends.
+        if (m_handle == nullptr || !m_handle->isExposed() ||
+            QGuiApplication::mouseButtons() != Qt::NoButton) {
+            return;
+        }
+        const std::optional<QPoint> server = ServerWindowPosition(*m_handle);
+        if (!server) {
+            return;
+        }
+        if (m_wanted && *server == *m_wanted) {
+            m_wanted.reset();
+        }
+        if (m_wanted && m_placeAttempts < MAX_PLACE_ATTEMPTS) {
+            // Asked again a little later: a request made while the window manager is still taking the
+            // window on is refused as the mapping was.
+            ++m_placeAttempts;
+            m_handle->setPosition(*m_wanted);
+            QTimer::singleShot(PLACE_RETRY_MS, this, &PositionWatch::check);
+        } else if (*server != m_handle->position()) {
+            m_handle->setPosition(*server);
+        }
+    }
+
+    static constexpr int MAX_PLACE_ATTEMPTS = 10;
+    static constexpr int PLACE_RETRY_MS = 50;
+
+    QPointer<QWindow> m_handle;
+    std::optional<QPoint> m_wanted;
+    int m_placeAttempts = 0;
+};
+
+NonClientArea::NonClientArea(QWidget& window, QWidget& client)
+    : m_window(window), m_client(client), m_positionWatch(std::make_unique<PositionWatch>()) {}
+
+NonClientArea::~NonClientArea() = default;
 
 bool NonClientArea::isTopLevel() const {
     return (m_style & WS_POPUP) != 0;
@@ -177,6 +260,27 @@ void NonClientArea::placeClient() {
     m_client.setGeometry(clientRect());
 }
 
+void NonClientArea::placeBeforeShowing() {
+    // A window drawing its own frame is placed by the program before the window manager first sees it:
+    // left to place it, the window manager moves the window while Qt is still setting it up, and Qt can
+    // end up believing the window stands at the screen's corner (lists and dialogs then open there).
+    if (!m_ownFrame || m_window.testAttribute(Qt::WA_Moved)) {
+        return;
+    }
+    const QWidget* owner = m_window.parentWidget() != nullptr ? m_window.parentWidget()->window() : nullptr;
+    const QScreen* screen = owner != nullptr ? owner->screen() : m_window.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect workArea = screen->availableGeometry();
+    const QPoint place =
+        PlaceWindow(m_window.size(), owner != nullptr ? owner->frameGeometry() : workArea, workArea);
+    m_window.move(place);
+    if (m_window.width() > workArea.width() || m_window.height() > workArea.height()) {
+        m_positionWatch->placeOnceShown(place);
+    }
+}
+
 QRect NonClientArea::clientRect() const {
     const QRect whole(QPoint(0, 0), m_window.size());
     const QRect client = whole.marginsRemoved(m_margins);
@@ -224,6 +328,8 @@ bool NonClientArea::event(QEvent* event) {
             return false;
         case QEvent::Show:
             if (isTopLevel() && !event->spontaneous()) {
+                m_positionWatch->watch(m_window.windowHandle());
+                placeBeforeShowing();
                 SendMessage(&m_window, WM_SHOWWINDOW, 1);
             }
             return false;
@@ -372,6 +478,7 @@ void NonClientArea::systemCommand(WindowMessage& message) {
 }
 
 void NonClientArea::startMoveOrSize(int code, const QPoint& cursor, bool followsUntilClick) {
+    m_positionWatch->forgetPlace();
     QSize minimum(0, 0);
     QSize maximum(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (isSizingCode(code)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
@@ -26,6 +28,7 @@ class WindowMessage;
 class NonClientArea {
 public:
     NonClientArea(QWidget& window, QWidget& client);
+    ~NonClientArea();
 
     unsigned style() const { return m_style; }
     // Takes the window's styles; for a top-level window they decide its window-system hints (caption
@@ -69,6 +72,7 @@ private:
     bool sizable() const;
     void applyWindowFlags();
     void placeClient();
+    void placeBeforeShowing();
     QMargins askFrameMargins(const QSize& windowSize, bool& answered);
     bool mouseEvent(QMouseEvent* event);
     int hitTest(const QPoint& cursor);
@@ -79,8 +83,11 @@ private:
     QRect draggedGeometry(const QPoint& cursor) const;
     void systemCommand(WindowMessage& message);
 
+    class PositionWatch;
+
     QWidget& m_window;
     QWidget& m_client;
+    std::unique_ptr<PositionWatch> m_positionWatch;
     unsigned m_style = 0;
     bool m_ownFrame = false;
     QMargins m_margins;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "controls/ListCtrl.h"
 #include "flash/FileNameFromUrl.h"
 #include "flash/FoundFlashSet.h"
+#include "flash/HostMovieName.h"
 #include "flash/SafeFileName.h"
 #include "history/HistorySetting.h"
 #include "history/RegistryTypedUrls.h"
@@ -31,6 +33,7 @@
 #include "pages/TypedUrlBox.h"
 #include "pages/UiThreadCall.h"
 #include "platform/Address.h"
+#include "platform/EscapeField.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/WebAddress.h"
@@ -54,13 +57,28 @@ constexpr std::string_view SAVE_SECTION = "Save";
 constexpr std::string_view WITH_LOADED_FILES_KEY = "WithLoadedFiles";
 const QString NO_SAFE_NAME = QStringLiteral("its name cannot be used as a file name");
 
-QString movieLabel(const MovieFailure& movie) {
-    return movie.name.isEmpty() ? QString::fromStdU16String(movie.url) : movie.name;
+// A name or an address as a message shows it: what would break its line (a newline, a tab) escaped as the
+// command line writes it.
+QString shown(const QString& text) {
+    return QString::fromStdString(escapeField(text.toStdString()));
 }
 
-QString saveFailureText(const MovieFailure& movie) {
+QString movieLabel(const MovieFailure& movie) {
+    return shown(movie.name.isEmpty() ? QString::fromStdU16String(movie.url) : movie.name);
+}
+
+// The file named is the one the user chose.
+QString saveFailureText(const MovieFailure& movie, const QString& chosenFile) {
     return QStringLiteral("%1 was not saved.\n\nAddress: %2\nReason: %3")
-        .arg(movieLabel(movie), QString::fromStdU16String(movie.url), movie.reason);
+        .arg(shown(QDir::toNativeSeparators(chosenFile)), shown(QString::fromStdU16String(movie.url)),
+             movie.reason);
+}
+
+// The name Save All saves a row's movie under: the row's name, or for an address that names no file, its
+// host's (as the cache readers list such a movie).
+QString saveAllName(const QString& rowName, const std::u16string& url) {
+    return isNamelessMovie(rowName.toStdU16String()) ? QString::fromStdString(hostMovieName(wideToUtf8(url)))
+                                                     : rowName;
 }
 
 // One message for the whole of a Save All: where it stopped, and which movies were not saved and why.
@@ -474,22 +492,23 @@ void CWebFlashDlg::OnSave() {
         saveCompleteSets({row}, url);
         return;
     }
-    const QString name = m_list->GetItemText(row, 1);
     const QString path = dialogs().saveFileName(this, SAVE_FILTER, SAVE_SUFFIX);
     if (path.isEmpty()) {
         return;
     }
     const SavingFlag saving(m_saving);
     m_saveCancel = false;
-    const DownloadRun run =
-        downloadMovies(this, {MovieDownload{name, url.toStdU16String(), localPath(path)}}, m_saveCancel);
+    const DownloadRun run = downloadMovies(
+        this, {MovieDownload{QFileInfo(path).fileName(), url.toStdU16String(), localPath(path)}},
+        m_saveCancel);
     if (m_closing) {
         return;
     }
     if (!run.notSaved.empty()) {
-        dialogs().message(this, saveFailureText(run.notSaved.front()), WARNING_CAPTION, Dialogs::Icon::Error);
+        dialogs().message(this, saveFailureText(run.notSaved.front(), path), WARNING_CAPTION,
+                          Dialogs::Icon::Error);
     } else if (run.stoppedBy) {
-        dialogs().message(this, saveFailureText(*run.stoppedBy), WARNING_CAPTION, Dialogs::Icon::Error);
+        dialogs().message(this, saveFailureText(*run.stoppedBy, path), WARNING_CAPTION, Dialogs::Icon::Error);
     }
 }
 
@@ -518,7 +537,7 @@ void CWebFlashDlg::OnSaveAll() {
             continue;
         }
         const QString name = m_list->GetItemText(row, 1);
-        const std::optional<std::u16string> fileName = safeFileName(name.toStdU16String());
+        const std::optional<std::u16string> fileName = safeFileName(saveAllName(name, url).toStdU16String());
         if (!fileName) {
             unnamed.push_back(MovieFailure{name, url, NO_SAFE_NAME});
             continue;

@@ -1,9 +1,9 @@
 #include "skin/ButtonSkin.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "skin/ThemeFile.h"
+#include "skin/ThemePath.h"
 
 namespace corvelle {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view BUTTONS = "Buttons";
 
 int slice(const ThemeFile& theme, std::string_view key, int extent) {
-    return std::clamp(theme.integer(BUTTONS, key, 0), 0, extent);
+    return theme.integerWithin(BUTTONS, key, 0, 0, extent);
 }
 
 }  // namespace
@@ -26,6 +26,9 @@ bool ButtonSkin::LoadButtonSkin(const ThemeFile& theme, const QString& themePath
         return false;
     }
     if (!LoadThemeImage(image, themePath, value)) {
+        theme.note("[Buttons] Bitmap=" + value.toStdString() + ": the image " +
+                   ShownThemeImage(themePath, value).toStdString() +
+                   " cannot be read; the push buttons keep their plain look");
         loaded = false;  // the old face is gone; a record without a face is not loaded
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "skin/ThemeColour.h"
 #include "skin/ThemeFile.h"
+#include "skin/ThemePath.h"
 
 namespace corvelle {
 namespace {
@@ -13,16 +14,19 @@ constexpr std::string_view PERSONALITY = "Personality";
 constexpr std::string_view COLOURS = "Colours";
 
 int coordinate(const ThemeFile& theme, std::string_view section, std::string_view key) {
-    return std::clamp(theme.integer(section, key, 0), -THEME_COORD_LIMIT, THEME_COORD_LIMIT);
+    return theme.integerWithin(section, key, 0, -THEME_COORD_LIMIT, THEME_COORD_LIMIT);
 }
 
 // One strip's middle slice from its two keys: the fixed part before it and the fixed part after it, each
 // held inside the image (extent > 0, the image's size along the strip). The slice is at least one pixel.
 void readSlice(const ThemeFile& theme, std::string_view startKey, std::string_view endKey, int extent,
                int& start, int& end) {
-    start = std::clamp(theme.integer(PERSONALITY, startKey, 0), 0, extent - 1);
-    end = extent - std::clamp(theme.integer(PERSONALITY, endKey, 0), 0, extent);
+    start = theme.integerWithin(PERSONALITY, startKey, 0, 0, extent - 1);
+    end = extent - theme.integerWithin(PERSONALITY, endKey, 0, 0, extent);
     if (end <= start) {
+        theme.note("[" + std::string(PERSONALITY) + "] " + std::string(startKey) + " and " +
+                   std::string(endKey) + " leave no middle in an image " + std::to_string(extent) +
+                   " pixels long; the middle is read as " + "the one pixel at " + std::to_string(start));
         end = start + 1;
     }
 }
@@ -30,7 +34,16 @@ void readSlice(const ThemeFile& theme, std::string_view startKey, std::string_vi
 bool loadRequiredImage(const ThemeFile& theme, const QString& themePath, std::string_view key,
                        CSkinBitmap& bitmap) {
     const QString value = theme.text(PERSONALITY, key);
-    return !value.isEmpty() && LoadThemeImage(bitmap, themePath, value);
+    if (value.isEmpty()) {
+        theme.note("[" + std::string(PERSONALITY) + "] " + std::string(key) + " names no image");
+        return false;
+    }
+    if (!LoadThemeImage(bitmap, themePath, value)) {
+        theme.note("[" + std::string(PERSONALITY) + "] " + std::string(key) + "=" + value.toStdString() +
+                   ": the image " + ShownThemeImage(themePath, value).toStdString() + " cannot be read");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -130,7 +143,14 @@ bool CSkinFrame::LoadCaptionButton(const ThemeFile& theme, const QString& themeP
             return true;
     }
     // With no frames (or fewer than none) there is no frame width to cut the button's image by.
-    if (frameCount < 1 || !LoadThemeImage(*image, themePath, value)) {
+    if (frameCount < 1) {
+        theme.note("[" + std::string(PERSONALITY) + "] ButtonImgCount=" +
+                   theme.valueAsWritten(PERSONALITY, "ButtonImgCount") + " is out of range (1 or more)");
+        return false;
+    }
+    if (!LoadThemeImage(*image, themePath, value)) {
+        theme.note("[" + section + "] ButtonImage=" + value.toStdString() + ": the image " +
+                   ShownThemeImage(themePath, value).toStdString() + " cannot be read");
         return false;
     }
     *rect = SkinRect{x - image->Width() / frameCount, y, x, y + image->Height()};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include <ini.h>
 
@@ -92,12 +93,24 @@ int leadingInteger(std::string_view text, int fallback) {
 
 ThemeFile ThemeFile::Read(const QString& themePath) {
     QFile file(localThemePath(themePath));
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
-        return ThemeFile();
+    const QFileInfo info(file);
+    ThemeFile refused;
+    if (!info.exists()) {
+        refused.m_problem = "there is no such file";
+        return refused;
+    }
+    if (!info.isFile()) {
+        refused.m_problem = "it is not a regular file";
+        return refused;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        refused.m_problem = "it cannot be opened: " + file.errorString().toStdString();
+        return refused;
     }
     const QByteArray bytes = file.read(static_cast<qint64>(THEME_FILE_MAX_BYTES) + 1);
     if (static_cast<std::size_t>(bytes.size()) > THEME_FILE_MAX_BYTES) {
-        return ThemeFile();
+        refused.m_problem = "it is larger than " + std::to_string(THEME_FILE_MAX_BYTES) + " bytes";
+        return refused;
     }
     return Parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
@@ -155,6 +168,26 @@ QString ThemeFile::text(std::string_view section, std::string_view key) const {
 int ThemeFile::integer(std::string_view section, std::string_view key, int fallback) const {
     const std::string* value = find(section, key);
     return value == nullptr ? fallback : leadingInteger(*value, fallback);
+}
+
+}  // namespace corvelle
+
+namespace corvelle {
+
+int ThemeFile::integerWithin(std::string_view section, std::string_view key, int fallback, int low,
+                             int high) const {
+    const int value = integer(section, key, fallback);
+    const int held = std::clamp(value, low, high);
+    if (held != value) {
+        note("[" + std::string(section) + "] " + std::string(key) + "=" + valueAsWritten(section, key) +
+             " is out of range (" + std::to_string(low) + " to " + std::to_string(high) + "); read as " +
+             std::to_string(held));
+    }
+    return held;
+}
+
+std::string ThemeFile::valueAsWritten(std::string_view section, std::string_view key) const {
+    return text(section, key).toStdString();
 }
 
 }  // namespace corvelle

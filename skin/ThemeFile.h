@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -34,14 +36,28 @@ public:
     QString text(std::string_view section, std::string_view key) const;
     // leadingInteger of the value; fallback when the key is absent or its value has no number.
     int integer(std::string_view section, std::string_view key, int fallback) const;
+    // integer held within low ... high; a value outside is noted with how it was read.
+    int integerWithin(std::string_view section, std::string_view key, int fallback, int low, int high) const;
 
     std::size_t size() const { return m_values.size(); }
+
+    // Why Read found no keys: the file is missing, is not a regular file, cannot be opened or is too large;
+    // empty when it was read.
+    const std::string& problem() const { return m_problem; }
+
+    // What the readers of the theme found wrong in it and how they read it instead, one line each, for the
+    // theme's author (the program says them on standard error). The value as written, in UTF-8.
+    void note(std::string line) const { m_notes.push_back(std::move(line)); }
+    const std::vector<std::string>& notes() const { return m_notes; }
+    std::string valueAsWritten(std::string_view section, std::string_view key) const;
 
 private:
     const std::string* find(std::string_view section, std::string_view key) const;
     static std::string lookupKey(std::string_view section, std::string_view key);
 
     std::unordered_map<std::string, std::string> m_values;
+    std::string m_problem;
+    mutable std::vector<std::string> m_notes;
 };
 
 }  // namespace corvelle

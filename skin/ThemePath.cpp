@@ -64,4 +64,8 @@ QString ResolveThemeImage(const QString& themePath, const QString& value) {
     return QString::fromStdU16String(ansiToWide(joined));
 }
 
+QString ShownThemeImage(const QString& themePath, const QString& value) {
+    return QDir::cleanPath(ResolveThemeImage(themePath, value));
+}
+
 }  // namespace corvelle

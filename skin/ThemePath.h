@@ -26,5 +26,7 @@ QString FindThemeFile(const QString& themePath);
 // whatever folder the value itself gives ("images\top.bmp" is top.bmp beside the theme). For a theme path
 // without a folder the image is looked for beside it, in the working directory.
 QString ResolveThemeImage(const QString& themePath, const QString& value);
+// The image's path as a person reads it (no doubled separators), for messages.
+QString ShownThemeImage(const QString& themePath, const QString& value);
 
 }  // namespace corvelle

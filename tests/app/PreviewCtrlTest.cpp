@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
@@ -245,6 +247,63 @@ TEST_F(Preview, StartsOnTheBuiltInPage) {
     EXPECT_EQ(view()->url(), QUrl(QStringLiteral("corvelle://res/132")));
     EXPECT_FALSE(preview.LoadFromResource(999));
     EXPECT_EQ(view()->url(), QUrl(QStringLiteral("corvelle://res/132")));
+}
+
+// Catches what the desktop's URL handler is asked to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+
+public:
+    std::vector<QUrl> urls;
+};
+
+// The start page's link leaves the preview alone: the desktop opens the README installed with the program
+// in the user's browser.
+TEST_F(Preview, StartPageLinkOpensTheReadmeThroughTheDesktop) {
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    startPreview();
+    const QVariant linkCentre =
+        script(QStringLiteral("(function () { const r = document.querySelector('a').getBoundingClientRect();"
+                              "  return [r.left + r.width / 2, r.top + r.height / 2]; })()"));
+    const QVariantList centre = linkCentre.toList();
+    ASSERT_EQ(centre.size(), 2);
+    QWidget* drawing = view()->focusProxy();
+    ASSERT_NE(drawing, nullptr);
+    const QPoint at(static_cast<int>(centre[0].toDouble()), static_cast<int>(centre[1].toDouble()));
+    QTest::mouseMove(drawing, at);
+    QTest::mouseClick(drawing, Qt::LeftButton, {}, at);
+    const bool asked = QTest::qWaitFor([&] { return !opened.urls.empty(); }, PAGE_TIMEOUT_MS);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_TRUE(asked) << "the desktop was not asked to open the link";
+    ASSERT_EQ(opened.urls.size(), 1u);
+    const QString readme = opened.urls[0].toLocalFile();
+    EXPECT_TRUE(readme.endsWith(QStringLiteral("/share/doc/corvelle/README.md"))) << readme.toStdString();
+    EXPECT_TRUE(QFileInfo(readme).isFile()) << readme.toStdString();
+    QTest::qWait(200);
+    EXPECT_EQ(view()->url(), QUrl(QStringLiteral("corvelle://res/132")));
+}
+
+// The start page reads in the window's font and size, and all of it, its link included, is in view.
+TEST_F(Preview, StartPageIsInTheWindowsFontAndFitsThePreview) {
+    startPreview();
+    const QFont font = view()->font();
+    const QString family = script(QStringLiteral("getComputedStyle(document.body).fontFamily")).toString();
+    EXPECT_TRUE(family.contains(font.family()))
+        << family.toStdString() << " for " << font.family().toStdString();
+    const double size =
+        script(QStringLiteral("parseFloat(getComputedStyle(document.body).fontSize)")).toDouble();
+    // A point is 4/3 of a CSS pixel.
+    EXPECT_NEAR(size, font.pointSizeF() * 4 / 3, 0.5) << font.pointSizeF();
+    const double linkBottom =
+        script(QStringLiteral("document.querySelector('a').getBoundingClientRect().bottom")).toDouble();
+    EXPECT_GT(linkBottom, 0);
+    EXPECT_LE(linkBottom, script(QStringLiteral("window.innerHeight")).toDouble());
+    EXPECT_LE(script(QStringLiteral("document.documentElement.scrollHeight")).toDouble(),
+              script(QStringLiteral("window.innerHeight")).toDouble());
 }
 
 // The page's window goes, taking the view with it; the preview object stays and is destroyed later
@@ -690,3 +749,5 @@ TEST_F(Preview, AbandonsAMovieThatIsStillArriving) {
 
 }  // namespace
 }  // namespace corvelle
+
+#include "PreviewCtrlTest.moc"

@@ -300,6 +300,11 @@ TEST(CachedMovie, IsNamedAfterItsUrl) {
         {"http://example.com/a/..", "example.com.swf"},
         {"http://example.com/a/.", "example.com.swf"},
         {"http:///", "movie.swf"},
+        // A last segment of ".swf" alone would be a hidden file without a name.
+        {"http://example.com/games/.swf", "example.com.swf"},
+        {"http://example.com:8080/.SWF?x=1", "example.com.swf"},
+        {"http://example.com/games/a.swf.swf", "a.swf.swf"},
+        {"http://example.com/games/..swf", "..swf"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cachedMovieName(c.url), c.name) << c.url;

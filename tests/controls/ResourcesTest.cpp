@@ -127,7 +127,7 @@ TEST(TreeImages, NeedAnExistingBitmap) {
     EXPECT_FALSE(images.isCreated());
 }
 
-TEST(StartPage, IsLittleEndianUtf16WithTheSixPartsInOrder) {
+TEST(StartPage, IsLittleEndianUtf16WithItsPartsInOrder) {
     const QByteArray bytes = resourceBytes(htmlResourcePath(IDR_HTML_START));
     ASSERT_GE(bytes.size(), 2);
     EXPECT_EQ(bytes.left(2), QByteArray("\xff\xfe"));
@@ -142,10 +142,11 @@ TEST(StartPage, IsLittleEndianUtf16WithTheSixPartsInOrder) {
         "(.swf)",
         "built-in viewer",
         "click the save button",
-        "<p><a href=\"https://corvelle.example.org/\">https://corvelle.example.org/</a></p>",
-        "<p>Email: support@corvelle.example.org</p>",
-        "<p></p>",
+        // The link leads to the README installed with the program (the preview opens it in the user's
+        // browser), not to a placeholder address.
+        "<p><a href=\"corvelle://res/readme\">How to use Corvelle (README)</a></p>",
     };
+    EXPECT_FALSE(page.contains(QStringLiteral("example.org")));
     qsizetype from = 0;
     for (const char* part : parts) {
         const qsizetype at = page.indexOf(QString::fromUtf8(part), from);

@@ -19,6 +19,7 @@ expected=(
     bin/corvelle-cli
     share/man/man1/corvelle-cli.1.gz
     share/doc/corvelle/LICENSE
+    share/doc/corvelle/README.md
     share/doc/corvelle/copyright
 )
 if [ "$gui" = ON ]; then

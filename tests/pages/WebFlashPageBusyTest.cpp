@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
@@ -69,6 +70,50 @@ TEST_F(WebFlashPage, SaveTakesANameTypedIntoTheRealDialog) {
         ASSERT_TRUE(typed);
         EXPECT_EQ(test::readFile(folder / "tiger.SWF"), test::movieBytes("movies/tiger.swf"));
         EXPECT_EQ(namesIn(folder), std::set<std::string>{"tiger.SWF"});
+    });
+}
+
+// With Qt's own dialogs: a name typed into the Save dialog for a movie the site does not have, and the
+// message box that follows names the file the user chose, not the address's file name.
+TEST_F(WebFlashPage, TheRealFailureBoxNamesTheFileTypedIntoTheRealDialog) {
+    setDialogs(nullptr);
+    run([&] {
+        scanMovies({{"movies/gone.swf", Serve::NotFound}});
+        const fs::path folder = home / "saved";
+        fs::create_directories(folder);
+        selectRow(0);
+        QString boxText;
+        QTimer::singleShot(0, &page, [&] {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                10000));
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            dialog->setDirectory(qs(localName(folder)));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("my copy"));
+            QTest::keyClick(name, Qt::Key_Return);
+            QTimer::singleShot(10000, dialog, [dialog] { dialog->reject(); });
+        });
+        // The box comes once the dialog has gone and the movie was refused; it is answered with Enter.
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->isVisible()) {
+                answer.stop();
+                boxText = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        answer.start(20);
+        click(IDC_WEB_SAVE);
+        answer.stop();
+        EXPECT_TRUE(
+            boxText.startsWith(qs(localName(folder / "my copy.SWF")) + QStringLiteral(" was not saved.")))
+            << boxText.toStdString();
+        EXPECT_TRUE(boxText.contains(QStringLiteral("HTTP 404"))) << boxText.toStdString();
+        EXPECT_TRUE(namesIn(folder).empty());
     });
 }
 

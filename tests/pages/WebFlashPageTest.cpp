@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -469,6 +470,8 @@ TEST_P(SaveFailure, IsReportedAndLeavesTheTargetAsItWas) {
         }
         ASSERT_EQ(answers.messages.size(), 1u);
         const std::string text = answers.messages[0].text.toStdString();
+        // The box names the file the user chose, and the movie's address.
+        EXPECT_TRUE(text.starts_with(target.string() + " was not saved.")) << text;
         EXPECT_NE(text.find(name), std::string::npos) << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         EXPECT_EQ(answers.messages[0].caption, QStringLiteral("Warning"));
@@ -555,6 +558,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"a.swf", Serve::CutShort}, {"b.swf", Serve::NotFound}, {"c.swf", Serve::Whole}},
                     {{"c.swf", "c.swf"}},
                     {"Save All stopped at a.swf: the connection to", "Not saved either:\nb.swf: HTTP 404"}},
+        // An address ending in "/.swf" names no file: the movie is saved under its host's name.
+        SaveAllCase{"AddressThatNamesNoFile", {{".swf", Serve::Whole}}, {{"127.0.0.1.swf", ".swf"}}, {}},
+        // A name that would break the message's lines is shown escaped, as the command line shows it. (The
+        // deep reading lists the address without its tab as well, which the site does not have.)
+        SaveAllCase{
+            "NameWithATabShownEscaped",
+            {{"a\tb.swf", Serve::NotFound}, {"c.swf", Serve::Whole}},
+            {{"c.swf", "c.swf"}},
+            {"2 of 3 movies were not saved:\na\\tb.swf: the address holds a control character (U+0009)",
+             "\nab.swf: HTTP 404"}},
         SaveAllCase{"EmptyList", {}, {}, {}}),
     test::LabelName());
 
@@ -613,6 +626,43 @@ TEST_F(WebFlashPage, ProgressWindowShowsTheMovieAndCancelEndsTheSave) {
         EXPECT_EQ(site.requests("/site/movies/after.swf"), 0);
         EXPECT_TRUE(answers.messages.empty());
         EXPECT_EQ(page.findChild<QProgressDialog*>(), nullptr);
+    });
+}
+
+// The single Save shows its movie's bytes as Save All does: the name the user chose, the bytes of the
+// length the server announced, and a bar that moves.
+TEST_F(WebFlashPage, SaveShowsTheBytesOfItsMovie) {
+    run([&] {
+        site.add("/site/movies/slow.swf", test::movieBytes("slow", 8 * 1024 * 1024), Serve::Slowly);
+        site.add("/site/index.html", test::moviePage({"movies/slow.swf"}));
+        scan(site.typed("/site/index.html"));
+        selectRow(0);
+        const fs::path target = home / "kept.swf";
+        answers.saveAnswers.push_back(qs(localName(target)));
+        const QRegularExpression receiving(
+            QStringLiteral("^Saving kept\\.swf\n[0-9.]+ (KiB|MiB) of 8\\.00 MiB received$"));
+        QString label;
+        int barValue = 0;
+        QTimer steps;
+        QObject::connect(&steps, &QTimer::timeout, [&] {
+            auto* progress = page.findChild<QProgressDialog*>();
+            auto* bar = progress != nullptr ? progress->findChild<QProgressBar*>() : nullptr;
+            if (bar == nullptr || !progress->isVisible() ||
+                !receiving.match(progress->labelText()).hasMatch() || bar->value() <= bar->minimum()) {
+                return;
+            }
+            label = progress->labelText();
+            barValue = bar->value();
+            steps.stop();
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        steps.start(20);
+        click(IDC_WEB_SAVE);
+        steps.stop();
+        EXPECT_FALSE(label.isEmpty()) << "the progress window never showed the movie's bytes arriving";
+        EXPECT_GT(barValue, 0);
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_TRUE(answers.messages.empty());
     });
 }
 

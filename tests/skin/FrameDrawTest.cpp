@@ -3,10 +3,14 @@
 // shape.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 
 #include "controls/WindowMessages.h"
+#include "skin/CaptionText.h"
+#include "skin/Colour.h"
 #include "skin/SkinFrame.h"
 #include "tests/skin/FrameTheme.h"
 #include "tests/support/TempDir.h"
@@ -204,6 +208,102 @@ TEST_F(FrameDraw, CaptionButtonsTakeTheirHeightFromTheCloseImage) {
     EXPECT_EQ(sourceOf(window.pixel(28, 2)).image, TOP_IMAGE);
     EXPECT_EQ(frame.CaptionButtonRect(ACTION_CLOSE, 40), std::nullopt);
     EXPECT_EQ(frame.CaptionButtonRect(ACTION_MAXIMIZE, 40), (SkinRect{27, 1, 31, 5}));
+}
+
+// ---- The caption -----------------------------------------------------------------------------------------
+
+// The caption on the shipped default theme, whose title bar is high enough for text.
+class CaptionDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(frame.LoadTheme(QStringLiteral(CORVELLE_SOURCE_DIR "/res/skin/normalstyle/theme.ini")));
+        frame.active = true;
+    }
+
+    QImage draw(int width, const QString& caption, bool active, const QIcon& icon = QIcon()) {
+        frame.caption = caption;
+        frame.active = active;
+        QImage window(width, 200, QImage::Format_RGB32);
+        window.fill(SENTINEL);
+        QPainter painter(&window);
+        frame.DrawFrame(painter, width, 200, icon);
+        return window;
+    }
+
+    // Where the caption may be drawn in a window that wide: from TextShift to the title bar's right part.
+    QRect captionBox(int width) const {
+        const int right = frame.topMidEnd + width - frame.topImage.Width();
+        return QRect(frame.textShift, frame.textShiftVert, right - frame.textShift,
+                     frame.topBarHeight - frame.textShiftVert);
+    }
+
+    static int count(const QImage& image, const QRect& area, QRgb colour) {
+        int found = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                found += image.pixel(x, y) == colour ? 1 : 0;
+            }
+        }
+        return found;
+    }
+
+    // The pixels where two drawings differ, as a rectangle around them.
+    static QRect differences(const QImage& a, const QImage& b) {
+        QRect around;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    around |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        return around;
+    }
+
+    CSkinFrame frame;
+};
+
+TEST_F(CaptionDraw, TheCaptionIsDrawnInsideItsBoxInTheColourOfTheActivation) {
+    const int width = 500;
+    const QRect box = captionBox(width);
+    const QRgb activeColour = toQColor(frame.titleTextColour).rgb();
+    const QRgb inactiveColour = toQColor(frame.inactiveTitleTextColour).rgb();
+    ASSERT_NE(activeColour, inactiveColour);
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active" : "inactive");
+        const QImage bare = draw(width, QString(), active);
+        const QImage captioned = draw(width, QStringLiteral("Corvelle"), active);
+        const QRect changed = differences(bare, captioned);
+        ASSERT_FALSE(changed.isEmpty()) << "no caption drawn";
+        EXPECT_TRUE(box.contains(changed)) << "drawn outside its box";
+        EXPECT_GT(count(captioned, box, active ? activeColour : inactiveColour), 10);
+        EXPECT_EQ(count(captioned, box, active ? inactiveColour : activeColour),
+                  count(bare, box, active ? inactiveColour : activeColour));
+    }
+}
+
+TEST_F(CaptionDraw, ALongCaptionEndsInAnEllipsisAfterItsLastWholeWord) {
+    const int width = 300;
+    const QString caption = QStringLiteral("Corvelle finds the flash movies of a page and saves them");
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    const QString shown = elideAtWordEnd(caption, QFontMetrics(font), captionBox(width).width());
+    ASSERT_NE(shown, caption);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(caption.startsWith(shown.chopped(1).trimmed())) << shown.toStdString();
+    // What the frame draws is the shortened caption, and nothing of it past the box.
+    EXPECT_EQ(draw(width, caption, true), draw(width, shown, true));
+    EXPECT_TRUE(
+        captionBox(width).contains(differences(draw(width, QString(), true), draw(width, caption, true))));
+}
+
+TEST_F(CaptionDraw, TheSmallIconStandsAtTheTitleBarsLeft) {
+    QPixmap green(SM_CXSMICON, SM_CYSMICON);
+    green.fill(Qt::green);
+    const QImage withIcon = draw(400, QString(), true, QIcon(green));
+    const QRect place(frame.leftBorderWidth, SMALL_ICON_TOP, SM_CXSMICON, SM_CYSMICON);
+    EXPECT_EQ(count(withIcon, place, qRgb(0, 255, 0)), SM_CXSMICON * SM_CYSMICON);
+    EXPECT_EQ(differences(draw(400, QString(), true), withIcon), place);
 }
 
 }  // namespace

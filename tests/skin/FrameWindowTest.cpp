@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -29,10 +30,10 @@ protected:
     void TearDown() override { dialog.DestroyWindow(); }
 
     // The host's template as a top-level dialog with the styles added, the test theme's frame on it.
-    void show(unsigned addStyles) {
+    void show(unsigned addStyles, const QString& theme = QString()) {
         ASSERT_TRUE(dialog.Create(IDD_PAGE_HOST, nullptr));
         dialog.ModifyStyle(0, addStyles);
-        ASSERT_TRUE(frame.LoadTheme(test::writeFrameTheme(folder.path())));
+        ASSERT_TRUE(frame.LoadTheme(theme.isEmpty() ? test::writeFrameTheme(folder.path()) : theme));
         ASSERT_TRUE(frame.InstallOn(&dialog));
         dialog.SetWindowPos(0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
         dialog.show();
@@ -53,6 +54,13 @@ protected:
         QCoreApplication::processEvents();
         const QImage shown = dialog.screen()->grabWindow(dialog.winId()).toImage();
         return sourceOf(shown.pixel(point));
+    }
+
+    // The window as it shows now, once its pending paints are done.
+    QImage shown() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return dialog.screen()->grabWindow(dialog.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
     test::TempDir folder;
@@ -260,6 +268,25 @@ TEST_F(FrameWindow, SizingKeepsTheShapeAndTheSmallestSize) {
     EXPECT_FALSE(dialog.mask().contains(QPoint(width() - 1, 0)));
     EXPECT_TRUE(dialog.mask().contains(QPoint(width() - 2, 0)));
     EXPECT_EQ(dialog.minimumSize(), QSize(22, 30));
+}
+
+// A new title repaints the caption at once: the title bar shows what the frame draws for the new title.
+TEST_F(FrameWindow, ANewTitleRepaintsTheCaption) {
+    show(0, QStringLiteral(CORVELLE_SOURCE_DIR "/res/skin/normalstyle/theme.ini"));
+    const QRect box(frame.textShift, frame.textShiftVert, 200, frame.topBarHeight - frame.textShiftVert);
+    dialog.setWindowTitle(QStringLiteral("First"));
+    const QImage first = shown().copy(box);
+    dialog.setWindowTitle(QStringLiteral("Second, a longer title"));
+    const QImage second = shown().copy(box);
+    EXPECT_EQ(frame.caption, QStringLiteral("Second, a longer title"));
+    EXPECT_NE(first, second) << "the caption was not repainted";
+    QImage drawn(dialog.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    {
+        QPainter painter(&drawn);
+        frame.DrawFrame(painter, dialog.width(), dialog.height(), dialog.windowIcon());
+    }
+    EXPECT_EQ(second, drawn.copy(box));
 }
 
 }  // namespace

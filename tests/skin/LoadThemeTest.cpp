@@ -12,13 +12,16 @@
 #include "skin/ButtonSkin.h"
 #include "skin/SkinFrame.h"
 #include "skin/ThemeFile.h"
+#include "skin/ThemeReport.h"
 #include "tests/skin/SkinFiles.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/FileOpenings.h"
 #include "tests/support/TempDir.h"
 
 namespace corvelle {
 namespace {
 
+using test::PrintTo;
 using test::qtPath;
 using test::saveImage;
 using test::solidImage;
@@ -441,6 +444,91 @@ TEST_F(ThemeFolder, ButtonSkinFailures) {
     EXPECT_FALSE(skin.LoadButtonSkin(writeTheme("[Buttons]\nBitmap=truncated.bmp", "broken.ini")));
     EXPECT_FALSE(skin.loaded);
     EXPECT_TRUE(skin.image.IsEmpty());
+}
+
+// What the program says of a theme on standard error: the file used or refused and why, then the values
+// it read otherwise than written. In the expected text %T stands for the theme's path and %D for its
+// folder.
+struct ReportCase {
+    const char* label;
+    std::string lines;  // put in front of the complete theme; "-" reads a file that does not exist
+    std::string expected;
+};
+
+class ThemeReports : public ThemeFolder, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(ThemeReports, SayWhichThemeWasUsedAndWhatWasReadOtherwise) {
+    const ReportCase& c = GetParam();
+    const QString path = c.lines == "-" ? themePath("missing.ini") : writeTheme(c.lines);
+    const ThemeFile theme = ThemeFile::Read(path);
+    CSkinFrame frame;
+    const bool used = frame.LoadTheme(theme, path);
+    ButtonSkin buttons;
+    buttons.LoadButtonSkin(theme, path);
+    QString expected = QString::fromStdString(c.expected);
+    expected.replace(QStringLiteral("%T"), path).replace(QStringLiteral("%D"), qtPath(dir.path()));
+    EXPECT_EQ(ThemeReport(path, used, theme), expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThemeReports,
+    ::testing::Values(
+        ReportCase{"complete", "", "corvelle: theme %T: used\n"},
+        ReportCase{
+            "negative_slice", "[Personality]\nTopTopHeight=-50",
+            "corvelle: theme %T: used\n"
+            "corvelle: theme %T: [Personality] TopTopHeight=-50 is out of range (0 to 39); read as 0\n"},
+        ReportCase{
+            "slices_past_the_image", "[Personality]\nTopBotHeight=99999\nLeftTopHeight=100000",
+            "corvelle: theme %T: used\n"
+            "corvelle: theme %T: [Personality] TopBotHeight=99999 is out of range (0 to 40); read as 40\n"
+            "corvelle: theme %T: [Personality] TopTopHeight and TopBotHeight leave no middle in an image 40 "
+            "pixels long; the middle is read as the one pixel at 10\n"
+            "corvelle: theme %T: [Personality] LeftTopHeight=100000 is out of range (0 to 49); read as 49\n"
+            "corvelle: theme %T: [Personality] LeftTopHeight and LeftBotHeight leave no middle in an image "
+            "50 "
+            "pixels long; the middle is read as the one pixel at 49\n"},
+        ReportCase{"button_slices", "[Buttons]\nLeftWidth=-20\nTopHeight=1000",
+                   "corvelle: theme %T: used\n"
+                   "corvelle: theme %T: [Buttons] TopHeight=1000 is out of range (0 to 20); read as 20\n"
+                   "corvelle: theme %T: [Buttons] LeftWidth=-20 is out of range (0 to 50); read as 0\n"},
+        ReportCase{"coordinate_beyond_any_window", "[Button0]\nXCoord=99999",
+                   "corvelle: theme %T: used\n"
+                   "corvelle: theme %T: [Button0] XCoord=99999 is out of range (-32767 to 32767); read as "
+                   "32767\n"},
+        ReportCase{
+            "button_face_unreadable", "[Buttons]\nBitmap=corrupt.bmp",
+            "corvelle: theme %T: used\n"
+            "corvelle: theme %T: [Buttons] Bitmap=corrupt.bmp: the image %D/corrupt.bmp cannot be read; "
+            "the push buttons keep their plain look\n"},
+        ReportCase{
+            "top_image_missing", "[Personality]\nTop=nothere.bmp",
+            "corvelle: theme %T: not used, its frame cannot be drawn; the window keeps its plain frame\n"
+            "corvelle: theme %T: [Personality] Top=nothere.bmp: the image %D/nothere.bmp cannot be read\n"},
+        ReportCase{
+            "no_frame_count", "[Personality]\nButtonImgCount=0",
+            "corvelle: theme %T: not used, its frame cannot be drawn; the window keeps its plain frame\n"
+            "corvelle: theme %T: [Personality] ButtonImgCount=0 is out of range (1 or more)\n"},
+        ReportCase{
+            "caption_button_unreadable", "[Button1]\nButtonImage=truncated.bmp",
+            "corvelle: theme %T: not used, its frame cannot be drawn; the window keeps its plain frame\n"
+            "corvelle: theme %T: [Button1] ButtonImage=truncated.bmp: the image %D/truncated.bmp cannot be "
+            "read\n"},
+        ReportCase{
+            "no_such_file", "-",
+            "corvelle: theme %T: not used, there is no such file; the window keeps its plain frame\n"}),
+    test::LabelName());
+
+TEST_F(ThemeFolder, ReportsAFolderAndAFileTooLarge) {
+    const QString folder = qtPath(dir / "folder.bmp");
+    EXPECT_EQ(ThemeReport(folder, false, ThemeFile::Read(folder)),
+              "corvelle: theme " + folder.toStdString() +
+                  ": not used, it is not a regular file; the window keeps its plain frame\n");
+    test::writeFile(dir / "large.ini", std::string(THEME_FILE_MAX_BYTES + 1, ';'));
+    const QString large = themePath("large.ini");
+    EXPECT_EQ(ThemeReport(large, false, ThemeFile::Read(large)),
+              "corvelle: theme " + large.toStdString() + ": not used, it is larger than " +
+                  std::to_string(THEME_FILE_MAX_BYTES) + " bytes; the window keeps its plain frame\n");
 }
 
 }  // namespace

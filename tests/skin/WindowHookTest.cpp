@@ -304,9 +304,15 @@ TEST(HookedWidgetDestruction, PlainWidgetLosesItsHooksBeforeItIsGone) {
     RecordingHook a{"A", log};
     auto window = std::make_unique<QWidget>();
     a.Hook(window.get());
+    // The address the widget had: the map must not keep it, for a widget made later at the same address
+    // would find the gone widget's chain. Only compared, never followed.
+    const QWidget* address = window.get();
+    const int entries = HookMap().GetCount();
+    ASSERT_EQ(HookMap().Lookup(address), &a);
     window.reset();
     EXPECT_FALSE(a.IsHooked());
-    EXPECT_EQ(HookMap().Lookup(window.get()), nullptr);
+    EXPECT_EQ(HookMap().Lookup(address), nullptr);
+    EXPECT_EQ(HookMap().GetCount(), entries - 1);
 }
 
 }  // namespace
