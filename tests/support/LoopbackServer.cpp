@@ -1,5 +1,8 @@
 #include "tests/support/LoopbackServer.h"
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 
 #include <netinet/in.h>
@@ -20,7 +23,7 @@ void LoopbackServer::start() {
         throw std::runtime_error("cannot bind a loopback port for the test server");
     }
     // The socket already listens after binding: connections made before the thread runs just wait.
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    m_thread = serveOnThread(*m_server);
 }
 
 void LoopbackServer::stop() {
@@ -32,6 +35,18 @@ void LoopbackServer::stop() {
 
 std::string LoopbackServer::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path);
+}
+
+std::thread serveOnThread(httplib::Server& server) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread serving([&server, ended] {
+        server.listen_after_bind();
+        *ended = true;
+    });
+    while (!server.is_running() && !*ended) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return serving;
 }
 
 int unusedLoopbackPort() {

@@ -43,6 +43,11 @@ private:
     int m_port = 0;
 };
 
+// Serves server (bound already) on a new thread and returns once it runs: the server takes a stop only
+// from then on, so a test that ends at once (a skipped one, say) cannot stop it too early and then wait
+// for it forever.
+std::thread serveOnThread(httplib::Server& server);
+
 // A port on 127.0.0.1 on which nothing listens (bound, then closed again), for refused connections.
 int unusedLoopbackPort();
 

@@ -113,7 +113,7 @@ SelfSignedHttpsServer::SelfSignedHttpsServer(const fs::path& folder)
     if (!m_server->is_valid() || m_port <= 0) {
         throw std::runtime_error("cannot start the HTTPS test server");
     }
-    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    m_thread = serveOnThread(*m_server);
 }
 
 SelfSignedHttpsServer::~SelfSignedHttpsServer() {
