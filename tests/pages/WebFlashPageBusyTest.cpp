@@ -42,6 +42,25 @@ QString rowToolTip(const CListCtrl& list, int row) {
     return list.model()->data(list.model()->index(row, 1), Qt::ToolTipRole).toString();
 }
 
+// Once the real Save dialog is up: its folder set, a name typed and Enter pressed, as a user does; typed
+// tells the keys were sent. Should they not reach it, the dialog goes after ten seconds rather than hold
+// the test for ever.
+void typeIntoTheSaveDialog(const fs::path& folder, const QString& fileName, bool& typed) {
+    QTimer::singleShot(0, qApp, [folder, fileName, &typed] {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }, 10000));
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        dialog->setDirectory(qs(localName(folder)));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, fileName);
+        QTest::keyClick(name, Qt::Key_Return);
+        typed = true;
+        QTimer::singleShot(10000, dialog, [dialog] { dialog->reject(); });
+    });
+}
+
 // The Save dialog is Qt's own here, answered with the keys a user presses: a name, then Enter.
 TEST_F(WebFlashPage, SaveTakesANameTypedIntoTheRealDialog) {
     setDialogs(nullptr);
@@ -51,21 +70,7 @@ TEST_F(WebFlashPage, SaveTakesANameTypedIntoTheRealDialog) {
         fs::create_directories(folder);
         selectRow(0);
         bool typed = false;
-        QTimer::singleShot(0, &page, [&] {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
-                10000));
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog->setDirectory(qs(localName(folder)));
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setFocus();
-            QTest::keyClicks(name, QStringLiteral("tiger"));
-            QTest::keyClick(name, Qt::Key_Return);
-            typed = true;
-            // Should the keys not have reached it, the dialog must not hold the test for ever.
-            QTimer::singleShot(10000, dialog, [dialog] { dialog->reject(); });
-        });
+        typeIntoTheSaveDialog(folder, QStringLiteral("tiger"), typed);
         click(IDC_WEB_SAVE);
         ASSERT_TRUE(typed);
         EXPECT_EQ(test::readFile(folder / "tiger.SWF"), test::movieBytes("movies/tiger.swf"));
@@ -83,19 +88,8 @@ TEST_F(WebFlashPage, TheRealFailureBoxNamesTheFileTypedIntoTheRealDialog) {
         fs::create_directories(folder);
         selectRow(0);
         QString boxText;
-        QTimer::singleShot(0, &page, [&] {
-            ASSERT_TRUE(QTest::qWaitFor(
-                [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; },
-                10000));
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            dialog->setDirectory(qs(localName(folder)));
-            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(name, nullptr);
-            name->setFocus();
-            QTest::keyClicks(name, QStringLiteral("my copy"));
-            QTest::keyClick(name, Qt::Key_Return);
-            QTimer::singleShot(10000, dialog, [dialog] { dialog->reject(); });
-        });
+        bool typed = false;
+        typeIntoTheSaveDialog(folder, QStringLiteral("my copy"), typed);
         // The box comes once the dialog has gone and the movie was refused; it is answered with Enter.
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
