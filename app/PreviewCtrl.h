@@ -15,6 +15,7 @@ class QWidget;
 namespace corvelle {
 
 class CDialog;
+class PreviewView;
 struct MovieSource;
 
 // The preview of a page: a web view that takes the place of a placeholder control of the page, starts on
@@ -25,9 +26,10 @@ struct MovieSource;
 // The object is a member of its page; its window (the web view) is a child of the page and is destroyed
 // with the page's window, while the object stays. Calls on an object without a window do nothing.
 //
-// The web view starts the web engine, which takes longer than all the rest of a window. So a preview whose
-// page lies in a window that has not shown its first frame yet makes its web view right after that frame:
-// its area shows the page's background first, then what it was told to show meanwhile.
+// The web view starts the web engine, which takes longer than all the rest of a window: it is loaded with
+// the first web view (app/PreviewEngine.h). So a preview whose page lies in a window that has not shown its
+// first frame yet makes its web view right after that frame: its area shows the page's background first,
+// then what it was told to show meanwhile.
 class CPreviewCtrl {
 public:
     CPreviewCtrl();
@@ -37,7 +39,8 @@ public:
 
     // Takes the place, size and id of the page's child with that id, which it destroys. False when the
     // page has no such child (nothing changes then) or the web view cannot be made (the placeholder is
-    // gone all the same). The web view is made now, or right after the page's window first shows.
+    // gone all the same). The web view is made now, or right after the page's window first shows; a web
+    // view that cannot be made then leaves the place empty.
     bool CreateOverPlaceholder(int placeholderId, CDialog* page);
 
     // Shows one of the program's HTML pages. False without a window or when there is no such page.
@@ -56,22 +59,24 @@ public:
     // Shows one plain sentence in place of a movie, such as why a movie cannot be shown.
     void showMessage(const QString& text);
 
-    // The control's window; null before CreateOverPlaceholder, until the page's window has shown its first
-    // frame, and after the page's window is destroyed.
+    // The control in the placeholder's place, which holds the web view; null before CreateOverPlaceholder,
+    // until the page's window has shown its first frame, and after the page's window is destroyed.
+    QWidget* GetControl() const;
+    // The web view in the control; null when the control is.
     QWebEngineView* GetWindow() const;
 
 private:
-    class View;
     class FirstFrameWatch;
 
-    void createView(QWidget* client, const QRect& place, int id);
+    bool createView(QWidget* client, const QRect& place, int id);
     // Shows content now, or once the web view is made.
-    bool show(std::function<void(View&)> content);
+    bool show(std::function<void(PreviewView&)> content);
     void play(const MovieSource& movie);
 
-    QPointer<QWebEngineView> m_view;
-    QPointer<FirstFrameWatch> m_waiting;        // until the web view is made
-    std::function<void(View&)> m_firstContent;  // what it shows once it is
+    QPointer<QWidget> m_control;
+    PreviewView* m_view = nullptr;                     // the control, while there is one
+    QPointer<FirstFrameWatch> m_waiting;               // until the web view is made
+    std::function<void(PreviewView&)> m_firstContent;  // what it shows once it is
 };
 
 }  // namespace corvelle

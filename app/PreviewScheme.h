@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "app/MovieSource.h"
+
 class QWebEngineProfile;
 
 namespace corvelle {
@@ -14,7 +16,7 @@ namespace corvelle {
 // movie it was told to play), so that the player, its files and the movie's bytes share one origin.
 inline constexpr char PREVIEW_SCHEME[] = "corvelle";
 
-// Registers the scheme with the web engine; before the QApplication exists (see prepareWebEngine).
+// Registers the scheme with the web engine; before the engine starts (see startWebEngine).
 void registerPreviewScheme();
 // Whether it was registered, asked without starting the web engine.
 bool previewSchemeRegistered();
@@ -28,16 +30,6 @@ QUrl resourcePageUrl(unsigned id);
 // The font the program's own pages (the start page) are shown in: the window's, so that they read as part
 // of it rather than as a web page. Until it is set they keep the web engine's default.
 void setResourcePageFont(const QFont& font);
-
-// What a preview plays: a movie fetched from a web address (http or https), with its bytes, or a local file
-// by its path, as bytes. A web movie found on a page has the page's address: the files the movie loads
-// resolve against the page's folder first, then against the movie's.
-struct MovieSource {
-    QUrl webAddress;
-    QByteArray bytes;
-    QByteArray filePath;
-    QUrl page;
-};
 
 // Makes the movie playable under a fresh random token and returns the player page's address for it. The
 // scheme serves a movie only under its token, and only to the player page's origin; forgetting the token

@@ -1,12 +1,16 @@
 #include "app/WebEngineStart.h"
 
+#include <utility>
+
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include "app/PreviewEngine.h"
 #include "app/PreviewScheme.h"
+#include "app/WebPreview.h"
 
 namespace corvelle {
 namespace {
@@ -23,7 +27,11 @@ constexpr const char* QUIET_ENGINE_FLAGS[] = {
 
 }  // namespace
 
-void prepareWebEngine() {
+void startWebEngine() {
+    static bool started = false;
+    if (std::exchange(started, true)) {
+        return;
+    }
     if (::geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
@@ -36,8 +44,13 @@ void prepareWebEngine() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     // The engine's report of its graphics set-up, printed at every start; QT_LOGGING_RULES can bring it back.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     registerPreviewScheme();
+}
+
+void prepareWebEngine() {
+    startWebEngine();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    usePreviewEngine(linkedPreviewEngine());
 }
 
 }  // namespace corvelle

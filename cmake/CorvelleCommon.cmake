@@ -38,6 +38,8 @@ function(corvelle_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC corvelle_common ${ARG_LIBS})
+    # Position-independent, so that the preview module (a shared library) can hold the ones it needs.
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
 # corvelle_qt_library(NAME SOURCES ... LIBS ...): a folder's library that uses Qt (moc runs on it).

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFile>
 
-#include "app/WebEngineStart.h"
 #include "corvelle/Version.h"
 #include "res/Resources.h"
 #include "startup/CommandLine.h"
@@ -40,7 +39,6 @@ int main(int argc, char** argv) {
             break;
     }
 
-    corvelle::prepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("corvelle"));
     // The desktop entry's name, so that the desktop matches the window with its menu entry and icon.

@@ -174,9 +174,13 @@ TEST_F(Preview, TakesThePlaceholdersPlaceSizeAndId) {
     const QRect place = placeholder->geometry();
     ASSERT_TRUE(preview.CreateOverPlaceholder(IDC_PREVIEW, &page));
     ASSERT_NE(view(), nullptr);
-    EXPECT_EQ(page.GetDlgItem(IDC_PREVIEW), view());
-    EXPECT_EQ(view()->geometry(), place);
-    EXPECT_EQ(view()->parentWidget(), page.clientArea());
+    QWidget* control = preview.GetControl();
+    EXPECT_EQ(page.GetDlgItem(IDC_PREVIEW), control);
+    EXPECT_EQ(control->geometry(), place);
+    EXPECT_EQ(control->parentWidget(), page.clientArea());
+    // The view lies in a window of its own, embedded where the control is.
+    EXPECT_EQ(view()->window()->windowHandle()->parent(), page.windowHandle());
+    EXPECT_EQ(view()->size(), place.size());
     EXPECT_TRUE(view()->isVisible());
     for (const QLabel* label : page.findChildren<QLabel*>()) {
         EXPECT_NE(label->text(), QStringLiteral("Static"));
@@ -207,8 +211,9 @@ TEST(PreviewOfAWindowNotShownYet, ComesRightAfterTheFirstFrame) {
     const WId id = page.winId();
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview.GetWindow() != nullptr; }, PAGE_TIMEOUT_MS));
     QWebEngineView* view = preview.GetWindow();
-    EXPECT_EQ(page.GetDlgItem(IDC_PREVIEW), view);
-    EXPECT_EQ(view->geometry(), place);
+    EXPECT_EQ(page.GetDlgItem(IDC_PREVIEW), preview.GetControl());
+    EXPECT_EQ(preview.GetControl()->geometry(), place);
+    EXPECT_EQ(view->size(), place.size());
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return view->title() == QStringLiteral("Corvelle"); }, PAGE_TIMEOUT_MS));

@@ -54,6 +54,9 @@ if [ "$gui" = ON ]; then
             [ -f "$(dirname "$theme")/$image" ] || fail "$theme names $image, which was not installed"
         done < <(tr -d '\r' <"$theme" | grep -oiE '=[^;]*\.(png|bmp)' | cut -c2- | sort -u)
     done
+    # The preview's web engine, which the program loads from the library folder once its window is up.
+    module=$(find "$prefix" -path '*/corvelle/corvelle-preview.so' -type f)
+    [ -n "$module" ] || fail "the preview module corvelle-preview.so is missing from the installation"
     # The program starts only far enough to answer; it needs no display for that.
     elsewhere=$work/elsewhere
     mkdir -p "$elsewhere"
