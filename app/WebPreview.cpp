@@ -192,6 +192,7 @@ public:
 
     QWidget* widget() override { return this; }
     QWebEngineView* webView() override { return m_view; }
+    QWebEngineView* webView() const { return m_view; }
     void showResourcePage(unsigned id) override { m_view->showPage(resourcePageUrl(id)); }
     void showMessage(const QString& text) override { m_view->showPage(messagePageUrl(text)); }
     void play(const MovieSource& movie) override { m_view->play(movie); }
@@ -227,6 +228,11 @@ public:
 PreviewEngine* linkedPreviewEngine() {
     static WebPreviewEngine engine;
     return &engine;
+}
+
+QWebEngineView* webViewIn(const QWidget* control) {
+    const auto* box = dynamic_cast<const PreviewBox*>(control);
+    return box != nullptr ? box->webView() : nullptr;
 }
 
 }  // namespace corvelle

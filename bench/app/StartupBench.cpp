@@ -37,6 +37,7 @@
 #include "app/PageHostDlg.h"
 #include "app/PreviewCtrl.h"
 #include "app/WebEngineStart.h"
+#include "app/WebPreview.h"
 #include "controls/ListCtrl.h"
 #include "pages/WebFlashDlg.h"
 #include "res/ResourceIds.h"
@@ -139,7 +140,7 @@ struct Options {
 // Calls back once the page's preview has its view (made after the window's first frame; until then it is
 // looked for every 5 ms) and it shows the start page.
 void whenStartPageShown(const CPageDlg& page, const std::function<void()>& shown) {
-    auto* view = page.GetDlgItem<QWebEngineView>(IDC_PREVIEW);
+    auto* view = webViewIn(page.GetDlgItem(IDC_PREVIEW));
     if (view == nullptr) {
         QTimer::singleShot(5, [&page, shown] { whenStartPageShown(page, shown); });
         return;

@@ -25,6 +25,7 @@
 
 #include "app/PageHostDlg.h"
 #include "app/WebEngineStart.h"
+#include "app/WebPreview.h"
 #include "controls/ComboBox.h"
 #include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
@@ -124,7 +125,7 @@ int look(const std::string& state, int seconds) {
              [&, list] {
                  QTimer::singleShot(seconds * 1000, [] { QCoreApplication::exit(0); });
                  if (state == "scan") {
-                     auto* preview = page.GetDlgItem<QWebEngineView>(IDC_PREVIEW);
+                     auto* preview = webViewIn(page.GetDlgItem(IDC_PREVIEW));
                      when([preview] { return preview->title() == QStringLiteral("Corvelle"); },
                           [] { QTimer::singleShot(1000, ready); });
                  } else if (state == "play") {

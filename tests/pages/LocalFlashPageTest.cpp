@@ -25,6 +25,7 @@
 
 #include "app/PageDlg.h"
 #include "app/PageHostDlg.h"
+#include "app/WebPreview.h"
 #include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
 #include "controls/TreeCtrl.h"
@@ -190,7 +191,7 @@ protected:
 
     CTreeCtrl* tree() const { return host.GetDlgItem<CTreeCtrl>(IDC_PAGE_TREE); }
     CListCtrl* list() const { return page.GetDlgItem<CListCtrl>(IDC_LOCAL_LIST); }
-    QWebEngineView* view() const { return page.GetDlgItem<QWebEngineView>(IDC_PREVIEW); }
+    QWebEngineView* view() const { return webViewIn(page.GetDlgItem(IDC_PREVIEW)); }
 
     void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         const QModelIndex cell = list()->model()->index(row, 0);

@@ -17,6 +17,7 @@
 #include <QWebEngineView>
 
 #include "app/PageHostDlg.h"
+#include "app/WebPreview.h"
 #include "controls/ComboBox.h"
 #include "controls/Dialogs.h"
 #include "controls/ListCtrl.h"
@@ -126,7 +127,7 @@ protected:
     CComboBox* combo() const { return page.GetDlgItem<CComboBox>(IDC_ADDRESS); }
     CListCtrl* list() const { return page.GetDlgItem<CListCtrl>(IDC_WEB_LIST); }
     QPushButton* button(int id) const { return page.GetDlgItem<QPushButton>(id); }
-    QWebEngineView* preview() const { return page.GetDlgItem<QWebEngineView>(IDC_PREVIEW); }
+    QWebEngineView* preview() const { return webViewIn(page.GetDlgItem(IDC_PREVIEW)); }
 
     void typeAddress(const std::string& address) {
         combo()->lineEdit()->clear();

@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include "app/PageHostDlg.h"
+#include "app/WebPreview.h"
 #include "controls/Dialogs.h"
 #include "pages/LocalFlashDlg.h"
 #include "pages/WebFlashDlg.h"
@@ -78,7 +79,7 @@ protected:
             // The checks start once the previews' web views, which come after the window's first frame,
             // are there: the window is then as the user first meets it.
             const bool ready = QTest::qWaitForWindowActive(&host) && QTest::qWaitFor([&] {
-                                   const auto* view = host.findChild<QWebEngineView*>();
+                                   const auto* view = webViewIn(web.GetDlgItem(IDC_PREVIEW));
                                    return view != nullptr && view->isVisible();
                                });
             if (ready) {
