@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include <curl/curl.h>
-
 #include "flash/PageTextDecoding.h"
+#include "platform/Curl.h"
 
 namespace corvelle {
 namespace {
@@ -79,7 +78,7 @@ std::string unescapeRawBytes(std::string_view url) {
 
 struct CurlText {
     char* text = nullptr;
-    ~CurlText() { curl_free(text); }
+    ~CurlText() { libcurl().free(text); }
 };
 
 bool isPlainByte(char c) {
@@ -184,13 +183,13 @@ bool endsWithSwf(std::string_view text) {
 }
 
 void MovieUrlResolver::Deleter::operator()(Curl_URL* url) const {
-    curl_url_cleanup(url);
+    libcurl().urlCleanup(url);
 }
 
 MovieUrlResolver::MovieUrlResolver(std::string_view pageAddress) {
     const std::string address(trimmedAscii(pageAddress));
-    Handle base(curl_url());
-    if (base && curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) == CURLUE_OK) {
+    Handle base(libcurl().url());
+    if (base && libcurl().urlSet(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) == CURLUE_OK) {
         setParsedBase(std::move(base), address);
     }
 }
@@ -200,7 +199,7 @@ void MovieUrlResolver::setParsedBase(Handle base, std::string text) {
     m_baseText = std::move(text);
     CurlText written;
     m_plainBase.reset();
-    if (curl_url_get(m_base.get(), CURLUPART_URL, &written.text, 0) == CURLUE_OK) {
+    if (libcurl().urlGet(m_base.get(), CURLUPART_URL, &written.text, 0) == CURLUE_OK) {
         m_plainBase = BaseAddress::of(written.text);
     }
 }
@@ -212,8 +211,8 @@ void MovieUrlResolver::setBase(std::string_view href) {
     if (!address) {
         return;
     }
-    Handle base(curl_url());
-    if (base && curl_url_set(base.get(), CURLUPART_URL, address->c_str(), SET_FLAGS) == CURLUE_OK) {
+    Handle base(libcurl().url());
+    if (base && libcurl().urlSet(base.get(), CURLUPART_URL, address->c_str(), SET_FLAGS) == CURLUE_OK) {
         setParsedBase(std::move(base), *address);
     }
 }
@@ -229,8 +228,8 @@ std::optional<std::string> MovieUrlResolver::absolute(std::string_view reference
 std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view absoluteBase,
                                                             std::string_view reference) const {
     const std::string address(absoluteBase);
-    Handle base(curl_url());
-    if (!base || curl_url_set(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) != CURLUE_OK) {
+    Handle base(libcurl().url());
+    if (!base || libcurl().urlSet(base.get(), CURLUPART_URL, address.c_str(), SET_FLAGS) != CURLUE_OK) {
         return std::nullopt;
     }
     return resolveWith(base.get(), address, nullptr, reference, true);
@@ -262,14 +261,14 @@ std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::st
     const bool colonInFirstSegment =
         !absolute && kept.substr(0, kept.find_first_of("/?")).find(':') != std::string_view::npos;
     const std::string text = colonInFirstSegment ? "./" + std::string(kept) : std::string(kept);
-    Handle url(absolute ? curl_url() : base != nullptr ? curl_url_dup(base) : nullptr);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), SET_FLAGS) != CURLUE_OK) {
+    Handle url(absolute ? libcurl().url() : base != nullptr ? libcurl().urlDup(base) : nullptr);
+    if (!url || libcurl().urlSet(url.get(), CURLUPART_URL, text.c_str(), SET_FLAGS) != CURLUE_OK) {
         // An address of another scheme that libcurl does not parse (javascript:, data:) is absolute as it
         // stands; a web address that it does not parse is broken.
         return absolute && !startsWithHttp(text) ? std::optional<std::string>(whole) : std::nullopt;
     }
     CurlText result;
-    if (curl_url_get(url.get(), CURLUPART_URL, &result.text, 0) != CURLUE_OK) {
+    if (libcurl().urlGet(url.get(), CURLUPART_URL, &result.text, 0) != CURLUE_OK) {
         return std::nullopt;
     }
     const std::string_view resolved = result.text;

@@ -3,11 +3,10 @@
 #include <memory>
 #include <string>
 
-#include <curl/curl.h>
-
 #include "flash/SafeFileName.h"
 #include "movie/NameResolution.h"
 #include "platform/AsciiText.h"
+#include "platform/Curl.h"
 #include "platform/Text.h"
 #include "platform/WebAddress.h"
 
@@ -15,17 +14,17 @@ namespace corvelle {
 namespace {
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { libcurl().urlCleanup(url); }
 };
 
 struct CurlText {
     char* text = nullptr;
-    ~CurlText() { curl_free(text); }
+    ~CurlText() { libcurl().free(text); }
 };
 
 std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
     CurlText text;
-    if (curl_url_get(url, part, &text.text, 0) != CURLUE_OK || text.text == nullptr) {
+    if (libcurl().urlGet(url, part, &text.text, 0) != CURLUE_OK || text.text == nullptr) {
         return std::nullopt;
     }
     return std::string(text.text);
@@ -42,9 +41,10 @@ std::optional<std::filesystem::path> contentPath(std::string_view url) {
     if (!isWebAddress(url)) {
         return std::nullopt;
     }
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+    std::unique_ptr<CURLU, UrlDeleter> parsed(libcurl().url());
     const std::string text(url);
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, text.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) {
+    if (!parsed ||
+        libcurl().urlSet(parsed.get(), CURLUPART_URL, text.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK) {
         return std::nullopt;
     }
     std::optional<std::string> host = urlPart(parsed.get(), CURLUPART_HOST);

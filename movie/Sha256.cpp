@@ -6,16 +6,46 @@
 #include <openssl/evp.h>
 
 #include "movie/ByteSource.h"
+#include "platform/SystemLibrary.h"
 
 namespace corvelle {
+namespace {
+
+// OpenSSL's digests, from libcrypto opened with the first digest: the program's window needs none of it to
+// show, and it is large to load.
+struct Digests {
+    decltype(&::EVP_MD_CTX_new) contextNew;
+    decltype(&::EVP_MD_CTX_free) contextFree;
+    decltype(&::EVP_sha256) sha256;
+    decltype(&::EVP_DigestInit_ex) init;
+    decltype(&::EVP_DigestUpdate) update;
+    decltype(&::EVP_DigestFinal_ex) final;
+};
+
+const Digests& digests() {
+    static const Digests functions = [] {
+        const SystemLibrary library("libcrypto.so.3");
+        Digests found{};
+        library.find("EVP_MD_CTX_new", &found.contextNew);
+        library.find("EVP_MD_CTX_free", &found.contextFree);
+        library.find("EVP_sha256", &found.sha256);
+        library.find("EVP_DigestInit_ex", &found.init);
+        library.find("EVP_DigestUpdate", &found.update);
+        library.find("EVP_DigestFinal_ex", &found.final);
+        return found;
+    }();
+    return functions;
+}
+
+}  // namespace
 
 struct Sha256::Context {
-    EVP_MD_CTX* digest = EVP_MD_CTX_new();
-    ~Context() { EVP_MD_CTX_free(digest); }
+    EVP_MD_CTX* digest = digests().contextNew();
+    ~Context() { digests().contextFree(digest); }
 };
 
 Sha256::Sha256() : m_context(std::make_unique<Context>()) {
-    if (m_context->digest == nullptr || EVP_DigestInit_ex(m_context->digest, EVP_sha256(), nullptr) != 1) {
+    if (m_context->digest == nullptr || digests().init(m_context->digest, digests().sha256(), nullptr) != 1) {
         throw std::runtime_error("cannot start a SHA-256 digest");
     }
 }
@@ -23,13 +53,13 @@ Sha256::Sha256() : m_context(std::make_unique<Context>()) {
 Sha256::~Sha256() = default;
 
 void Sha256::add(const void* data, size_t size) {
-    EVP_DigestUpdate(m_context->digest, data, size);
+    digests().update(m_context->digest, data, size);
 }
 
 std::string Sha256::hex() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    EVP_DigestFinal_ex(m_context->digest, digest, &size);
+    digests().final(m_context->digest, digest, &size);
     static constexpr char HEX[] = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < size; ++i) {

@@ -10,10 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include <curl/curl.h>
-
 #include "platform/AsciiText.h"
 #include "platform/ContentDecoder.h"
+#include "platform/Curl.h"
 #include "platform/InternetDescribe.h"
 #include "platform/WebAddress.h"
 
@@ -31,10 +30,10 @@ constexpr size_t RECEIVE_BUFFER_SIZE = 512 * 1024;
 constexpr long SOCKET_READ_SIZE = 256 * 1024;
 
 void initLibraryOnce() {
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
+    static const CURLcode result = libcurl().globalInit(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK) {
-        throw InternetError(Kind::Other,
-                            std::string("cannot start the internet library: ") + curl_easy_strerror(result));
+        throw InternetError(
+            Kind::Other, std::string("cannot start the internet library: ") + libcurl().easyStrerror(result));
     }
 }
 
@@ -59,21 +58,21 @@ std::string_view trimmedValue(std::string_view value) {
 
 // The host of an encoded URL; throws BadAddress when libcurl cannot parse the URL at all.
 std::string hostOf(const std::string& url) {
-    CURLU* parsed = curl_url();
+    CURLU* parsed = libcurl().url();
     if (parsed == nullptr) {
         throw std::bad_alloc();
     }
     char* host = nullptr;
-    CURLUcode code = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0);
+    CURLUcode code = libcurl().urlSet(parsed, CURLUPART_URL, url.c_str(), 0);
     if (code == CURLUE_OK) {
-        code = curl_url_get(parsed, CURLUPART_HOST, &host, 0);
+        code = libcurl().urlGet(parsed, CURLUPART_HOST, &host, 0);
     }
     std::string result = host != nullptr ? host : "";
-    curl_free(host);
-    curl_url_cleanup(parsed);
+    libcurl().free(host);
+    libcurl().urlCleanup(parsed);
     if (code != CURLUE_OK) {
         throw InternetError(Kind::BadAddress, "not a valid web address: " + url.substr(0, 200) + " (" +
-                                                  curl_url_strerror(code) + ")");
+                                                  libcurl().urlStrerror(code) + ")");
     }
     return result;
 }
@@ -139,18 +138,18 @@ namespace {
 
 template <typename Value>
 void setOption(CURL* easy, CURLoption option, Value value) {
-    const CURLcode code = curl_easy_setopt(easy, option, value);
+    const CURLcode code = libcurl().easySetopt(easy, option, value);
     if (code != CURLE_OK) {
         throw InternetError(Kind::Other,
-                            std::string("cannot set up the transfer: ") + curl_easy_strerror(code));
+                            std::string("cannot set up the transfer: ") + libcurl().easyStrerror(code));
     }
 }
 
 }  // namespace
 
 void RemoteFile::Transfer::start(const std::string& url, const std::string& agent) {
-    easy = curl_easy_init();
-    multi = curl_multi_init();
+    easy = libcurl().easyInit();
+    multi = libcurl().multiInit();
     if (easy == nullptr || multi == nullptr) {
         throw InternetError(Kind::Other, "cannot set up the transfer: out of memory");
     }
@@ -178,23 +177,23 @@ void RemoteFile::Transfer::start(const std::string& url, const std::string& agen
     setOption(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     setOption(easy, CURLOPT_XFERINFODATA, this);
     setOption(easy, CURLOPT_NOPROGRESS, 0L);
-    const CURLMcode code = curl_multi_add_handle(multi, easy);
+    const CURLMcode code = libcurl().multiAddHandle(multi, easy);
     if (code != CURLM_OK) {
         throw InternetError(Kind::Other,
-                            std::string("cannot start the transfer: ") + curl_multi_strerror(code));
+                            std::string("cannot start the transfer: ") + libcurl().multiStrerror(code));
     }
 }
 
 void RemoteFile::Transfer::close() {
     if (multi != nullptr && easy != nullptr) {
-        curl_multi_remove_handle(multi, easy);
+        libcurl().multiRemoveHandle(multi, easy);
     }
     if (easy != nullptr) {
-        curl_easy_cleanup(easy);
+        libcurl().easyCleanup(easy);
         easy = nullptr;
     }
     if (multi != nullptr) {
-        curl_multi_cleanup(multi);
+        libcurl().multiCleanup(multi);
         multi = nullptr;
     }
     head = tail = 0;
@@ -291,7 +290,7 @@ void RemoteFile::Transfer::resume() {
     }
     paused = false;
     // libcurl hands the held-back piece to onBody from inside this call, which may pause again.
-    const CURLcode code = curl_easy_pause(easy, CURLPAUSE_CONT);
+    const CURLcode code = libcurl().easyPause(easy, CURLPAUSE_CONT);
     if (code != CURLE_OK && !done) {
         done = true;
         result = code;
@@ -304,7 +303,7 @@ void RemoteFile::Transfer::resume() {
 void RemoteFile::Transfer::checkStall(std::chrono::steady_clock::time_point now) const {
     curl_off_t connectTime = 0;
     const bool connected =
-        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
+        libcurl().easyGetinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
     // Until the connection stands, the connect time-out applies instead.
     if (connected && now - lastArrival >= limits.stallTimeout) {
         throw describeStall(easy, limits);
@@ -319,13 +318,13 @@ void RemoteFile::Transfer::waitFor(Ready ready) {
             throw InternetError(Kind::Cancelled, "cancelled");
         }
         int running = 0;
-        CURLMcode code = curl_multi_perform(multi, &running);
+        CURLMcode code = libcurl().multiPerform(multi, &running);
         if (code != CURLM_OK) {
             throw InternetError(Kind::Other,
-                                std::string("the transfer failed: ") + curl_multi_strerror(code));
+                                std::string("the transfer failed: ") + libcurl().multiStrerror(code));
         }
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        while (CURLMsg* message = libcurl().multiInfoRead(multi, &left)) {
             if (message->msg == CURLMSG_DONE) {
                 done = true;
                 result = message->data.result;
@@ -335,10 +334,10 @@ void RemoteFile::Transfer::waitFor(Ready ready) {
             return;
         }
         checkStall(std::chrono::steady_clock::now());
-        code = curl_multi_poll(multi, nullptr, 0, POLL_INTERVAL_MS, nullptr);
+        code = libcurl().multiPoll(multi, nullptr, 0, POLL_INTERVAL_MS, nullptr);
         if (code != CURLM_OK) {
             throw InternetError(Kind::Other,
-                                std::string("the transfer failed: ") + curl_multi_strerror(code));
+                                std::string("the transfer failed: ") + libcurl().multiStrerror(code));
         }
     }
 }
@@ -434,7 +433,7 @@ const std::string& RemoteFile::contentType() const {
 std::optional<uint64_t> RemoteFile::contentLength() const {
     curl_off_t length = -1;
     if (m_transfer->easy == nullptr ||
-        curl_easy_getinfo(m_transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
+        libcurl().easyGetinfo(m_transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK ||
         length < 0) {
         return std::nullopt;
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/Curl.h"
+
 namespace corvelle {
 namespace {
 
@@ -13,21 +15,21 @@ using Kind = InternetError::Kind;
 // "host:port" of the address the transfer was at when it failed (the last redirect target).
 std::string serverOf(CURL* easy) {
     char* url = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
+    if (libcurl().easyGetinfo(easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
         return "the server";
     }
-    CURLU* parsed = curl_url();
+    CURLU* parsed = libcurl().url();
     char* host = nullptr;
     char* port = nullptr;
     std::string server = "the server";
-    if (parsed != nullptr && curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (parsed != nullptr && libcurl().urlSet(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        libcurl().urlGet(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        libcurl().urlGet(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         server = std::string(host) + ":" + port;
     }
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(parsed);
+    libcurl().free(host);
+    libcurl().free(port);
+    libcurl().urlCleanup(parsed);
     return server;
 }
 
@@ -39,7 +41,7 @@ std::string hostOf(CURL* easy) {
 
 bool connected(CURL* easy) {
     curl_off_t connectTime = 0;
-    return curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
+    return libcurl().easyGetinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime) == CURLE_OK && connectTime > 0;
 }
 
 std::string seconds(long long milliseconds) {
@@ -68,7 +70,7 @@ InternetError describeShortBody(CURL* easy, const std::string& detail) {
 InternetError describeFailure(CURL* easy, CURLcode code, const char* errorText, const std::string& location,
                               const InternetLimits& limits) {
     const std::string detail =
-        errorText != nullptr && errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        errorText != nullptr && errorText[0] != '\0' ? errorText : libcurl().easyStrerror(code);
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
             return {Kind::HostNotFound, "cannot find the host " + hostOf(easy)};
@@ -76,7 +78,7 @@ InternetError describeFailure(CURL* easy, CURLcode code, const char* errorText, 
             return {Kind::HostNotFound, "cannot find the proxy: " + detail};
         case CURLE_COULDNT_CONNECT: {
             long osError = 0;
-            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+            libcurl().easyGetinfo(easy, CURLINFO_OS_ERRNO, &osError);
             if (osError == ECONNREFUSED) {
                 return {Kind::ConnectionRefused,
                         "cannot connect to " + serverOf(easy) + ": connection refused"};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "flash/MovieUrl.h"
+#include "platform/Curl.h"
 
 namespace corvelle {
 namespace {
@@ -63,31 +64,31 @@ INSTANTIATE_TEST_SUITE_P(
 // What libcurl makes of a reference against a base: the address as it writes it, or nothing.
 class Libcurl {
 public:
-    explicit Libcurl(const std::string& base) : m_base(curl_url()) {
-        curl_url_set(m_base, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
+    explicit Libcurl(const std::string& base) : m_base(libcurl().url()) {
+        libcurl().urlSet(m_base, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE);
     }
-    ~Libcurl() { curl_url_cleanup(m_base); }
+    ~Libcurl() { libcurl().urlCleanup(m_base); }
     Libcurl(const Libcurl&) = delete;
     Libcurl& operator=(const Libcurl&) = delete;
 
     std::optional<std::string> written(CURLU* url) const {
         char* text = nullptr;
-        if (curl_url_get(url, CURLUPART_URL, &text, 0) != CURLUE_OK) {
+        if (libcurl().urlGet(url, CURLUPART_URL, &text, 0) != CURLUE_OK) {
             return std::nullopt;
         }
         std::string written(text);
-        curl_free(text);
+        libcurl().free(text);
         return written;
     }
     std::optional<std::string> base() const { return written(m_base); }
     std::optional<std::string> resolve(const std::string& reference) const {
-        CURLU* url = curl_url_dup(m_base);
+        CURLU* url = libcurl().urlDup(m_base);
         std::optional<std::string> resolved;
-        if (curl_url_set(url, CURLUPART_URL, reference.c_str(),
-                         CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) == CURLUE_OK) {
+        if (libcurl().urlSet(url, CURLUPART_URL, reference.c_str(),
+                             CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE) == CURLUE_OK) {
             resolved = written(url);
         }
-        curl_url_cleanup(url);
+        libcurl().urlCleanup(url);
         return resolved;
     }
 

@@ -14,6 +14,7 @@
 
 #include "flash/MovieUrl.h"
 #include "flash/UrlResolution.h"
+#include "platform/Curl.h"
 #include "platform/Text.h"
 
 namespace {
@@ -62,29 +63,29 @@ constexpr unsigned CURL_FLAGS = CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE;
 std::string written(CURLU* url) {
     char* text = nullptr;
     std::string out;
-    if (curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+    if (corvelle::libcurl().urlGet(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
         out = text;
-        curl_free(text);
+        corvelle::libcurl().free(text);
     }
     return out;
 }
 
 // A plain reference resolved by the deep reading's own rules against what libcurl resolves.
 void checkPlainResolution(const std::string& address, const std::string& reference) {
-    CURLU* base = curl_url();
-    if (curl_url_set(base, CURLUPART_URL, address.c_str(), CURL_FLAGS) == CURLUE_OK) {
+    CURLU* base = corvelle::libcurl().url();
+    if (corvelle::libcurl().urlSet(base, CURLUPART_URL, address.c_str(), CURL_FLAGS) == CURLUE_OK) {
         const std::optional<corvelle::BaseAddress> plain = corvelle::BaseAddress::of(written(base));
         const std::optional<std::string> ours = plain ? plain->resolve(reference) : std::nullopt;
         if (ours) {
-            CURLU* url = curl_url_dup(base);
-            if (curl_url_set(url, CURLUPART_URL, reference.c_str(), CURL_FLAGS) != CURLUE_OK ||
+            CURLU* url = corvelle::libcurl().urlDup(base);
+            if (corvelle::libcurl().urlSet(url, CURLUPART_URL, reference.c_str(), CURL_FLAGS) != CURLUE_OK ||
                 written(url) != *ours) {
                 std::abort();
             }
-            curl_url_cleanup(url);
+            corvelle::libcurl().urlCleanup(url);
         }
     }
-    curl_url_cleanup(base);
+    corvelle::libcurl().urlCleanup(base);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ field() { dpkg-deb --field "$package" "$1"; }
 [ "$(field Package)" = corvelle ] || fail "the package is named $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "the package's version is $(field Version)"
 depends=$(field Depends)
-for needed in libc6 libcurl4 libqt6core6 libqt6widgets6 libqt6webenginecore6 libqt6webenginecore6-bin \
+for needed in libc6 libcurl4 libssl3 libqt6core6 libqt6widgets6 libqt6webenginecore6 libqt6webenginecore6-bin \
     qt6-qpa-plugins; do
     grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "the package does not depend on $needed: $depends"
 done
