@@ -1,6 +1,8 @@
 #include "flash/MovieUrl.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include <curl/curl.h>
@@ -82,9 +84,22 @@ struct CurlText {
     ~CurlText() { curl_free(text); }
 };
 
+// Letters, digits and "-._~!$&'()*+,;=:@/": looked up in a table, as every byte of every reference is.
+constexpr std::array<bool, 256> plainBytes() {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 256; ++c) {
+        plain[static_cast<size_t>(c)] =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    }
+    for (const char c : std::string_view("-._~!$&'()*+,;=:@/")) {
+        plain[static_cast<uint8_t>(c)] = true;
+    }
+    return plain;
+}
+constexpr std::array<bool, 256> PLAIN_BYTES = plainBytes();
+
 bool isPlainByte(char c) {
-    static constexpr std::string_view OTHERS = "-._~!$&'()*+,;=:@/";
-    return isAsciiLetter(c) || (c >= '0' && c <= '9') || OTHERS.find(c) != std::string_view::npos;
+    return PLAIN_BYTES[static_cast<uint8_t>(c)];
 }
 
 bool isPlainReference(std::string_view reference) {

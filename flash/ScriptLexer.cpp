@@ -1,9 +1,7 @@
 #include "flash/ScriptLexer.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/AsciiText.h"
 
@@ -34,8 +32,25 @@ constexpr std::array<bool, 256> stopBytes() {
 }
 constexpr std::array<bool, 256> STOP = stopBytes();
 
-bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
-    return std::find(words.begin(), words.end(), word) != words.end();
+// The words after which a value follows, so that the name before them is no operand: return, typeof,
+// case, ... Asked of nearly every stretch, so the length picks the few words to compare.
+bool isKeywordBeforeValue(std::string_view word) {
+    switch (word.size()) {
+        case 2:
+            return word == "in" || word == "of" || word == "do";
+        case 3:
+            return word == "new";
+        case 4:
+            return word == "case" || word == "void" || word == "else";
+        case 5:
+            return word == "throw" || word == "yield" || word == "await";
+        case 6:
+            return word == "return" || word == "typeof" || word == "delete";
+        case 10:
+            return word == "instanceof";
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -62,8 +77,7 @@ Stretch readStretch(std::string_view text) {
         return s;  // ends with an operator
     }
     s.name = text.substr(start, end - start);
-    s.operand = !isOneOf(s.name, {"return", "typeof", "case", "in", "of", "new", "delete", "void", "throw",
-                                  "else", "do", "instanceof", "yield", "await"});
+    s.operand = !isKeywordBeforeValue(s.name);
     s.single = start == begin;
     size_t wordEnd = start;
     while (wordEnd > begin && isScriptBlank(text[wordEnd - 1])) {
