@@ -36,6 +36,14 @@ size_t find(std::string_view text, size_t from, char c) {
     return at == nullptr ? NPOS : static_cast<size_t>(static_cast<const char*>(at) - text.data());
 }
 
+// The same for a byte that is mostly near: a search inlined here costs less than a call to memchr, which
+// pays for its setting up on every short stretch between two tags.
+template <char C>
+size_t findNear(std::string_view text, size_t from) {
+    const size_t at = findAnyOf<C>(text, from);
+    return at < text.size() ? at : NPOS;
+}
+
 size_t after(std::string_view text, size_t from, char c) {
     const size_t at = find(text, from, c);
     return at == NPOS ? text.size() : at + 1;
@@ -209,7 +217,7 @@ void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
     const size_t size = text.size();
     size_t position = 0;
     while (position < size) {
-        const size_t open = find(text, position, '<');
+        const size_t open = findNear<'<'>(text, position);
         if (open == NPOS || open + 1 >= size) {
             return;
         }
@@ -219,7 +227,8 @@ void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
             continue;
         }
         if (next == '/' || next == '?') {
-            position = after(text, open + 2, '>');
+            const size_t close = findNear<'>'>(text, open + 2);
+            position = close == NPOS ? size : close + 1;
             continue;
         }
         if (!isLetter(next)) {
