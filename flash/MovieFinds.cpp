@@ -29,7 +29,7 @@ std::string_view MovieFinds::TextStore::keep(std::string_view text) {
     if (text.size() > m_left) {
         // A text longer than a block gets a block of its own size.
         const size_t size = std::max(BLOCK, text.size());
-        m_blocks.push_back(std::make_unique<char[]>(size));
+        m_blocks.emplace_back(new char[size]);  // not std::make_unique, which would clear it first
         m_free = m_blocks.back().get();
         m_left = size;
     }
