@@ -45,43 +45,6 @@ bool triggerAt(std::string_view s, size_t k) {
            (k >= 5 && startsWithIgnoringCase(s.substr(k - 5), "shockwave"));
 }
 
-// Every word triggerAt looks for holds a pair of bytes that script seldom has: "wf" (swf), "kw" (shockwave)
-// or
-// "_f" (AC_FL), the letters in any case. Returns the first such pair at or after from, or the text's size;
-// the search looks at sixteen bytes at a time where the processor can, since every script of a page is
-// searched so. An OR with 0x20 maps only the capital and the small letter onto the small one.
-size_t findTriggerPair(std::string_view s, size_t from) {
-    const size_t size = s.size();
-    size_t i = from;
-#if defined(__SSE2__)
-    const __m128i lowering = _mm_set1_epi8(0x20);
-    for (; i + 17 <= size; i += 16) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
-        const __m128i firstLower = _mm_or_si128(first, lowering);
-        const __m128i secondLower =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i + 1)), lowering);
-        const __m128i secondF = _mm_cmpeq_epi8(secondLower, _mm_set1_epi8('f'));
-        const __m128i wf = _mm_and_si128(_mm_cmpeq_epi8(firstLower, _mm_set1_epi8('w')), secondF);
-        const __m128i kw = _mm_and_si128(_mm_cmpeq_epi8(firstLower, _mm_set1_epi8('k')),
-                                         _mm_cmpeq_epi8(secondLower, _mm_set1_epi8('w')));
-        const __m128i underscoreF = _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('_')), secondF);
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(wf, kw), underscoreF));
-        if (mask != 0) {
-            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-        }
-    }
-#endif
-    for (; i + 1 < size; ++i) {
-        const char first = static_cast<char>(s[i] | 0x20);
-        const char second = static_cast<char>(s[i + 1] | 0x20);
-        if ((first == 'w' && second == 'f') || (first == 'k' && second == 'w') ||
-            (s[i] == '_' && second == 'f')) {
-            return i;
-        }
-    }
-    return size;
-}
-
 // One part of a chain: a literal's content, a variable's name, or a part the page does not give.
 struct ChainPart {
     enum Kind { Literal, Name, Unknown } kind;
@@ -490,9 +453,26 @@ void Reader::appendDecoded(const Part& part) {
 }  // namespace
 
 bool mayNameMovies(std::string_view script) {
-    for (size_t at = findTriggerPair(script, 0); at < script.size(); at = findTriggerPair(script, at + 1)) {
-        // triggerAt looks around the "w" or the "_".
-        if (triggerAt(script, (script[at] | 0x20) == 'k' ? at + 1 : at)) {
+    // Every word sought holds a "w" or a "_"; every script of a page is asked, so the search looks at sixteen
+    // bytes at a time where the processor can, and at each "w" (in any case: an OR with 0x20 maps only the
+    // capital and the small letter onto the small one) or "_" among them.
+    const size_t size = script.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(script.data() + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('w')),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            if (triggerAt(script, i + static_cast<size_t>(__builtin_ctz(mask)))) {
+                return true;
+            }
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (((script[i] | 0x20) == 'w' || script[i] == '_') && triggerAt(script, i)) {
             return true;
         }
     }
