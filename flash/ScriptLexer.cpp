@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "flash/ByteSearch.h"
 #include "platform/AsciiText.h"
 
 namespace corvelle {
@@ -238,24 +239,41 @@ ScriptToken ScriptLexer::remember(ScriptToken token) {
     return token;
 }
 
-// Returns the index after the literal; contentEnd gets the end of its content.
-size_t ScriptLexer::skipString(size_t open, size_t& contentEnd) const {
-    const char quote = m_script[open];
-    const size_t size = m_script.size();
-    for (size_t j = open + 1; j < size; ++j) {
-        const char c = m_script[j];
-        if (c == '\\') {
-            ++j;
-        } else if (c == quote) {
+// The string literal whose content starts at from, up to its quote Quote: returns the index after it;
+// contentEnd gets the end of its content. A string left open ends at its line's end, except a template
+// (Quote "`"). The search looks at sixteen bytes at a time where the processor can: the strings of scripts
+// that write markup are long.
+template <char Quote>
+size_t skipStringFrom(std::string_view script, size_t from, size_t& contentEnd) {
+    const size_t size = script.size();
+    size_t j = from;
+    for (;;) {
+        j = Quote == '`' ? findAnyOf<'\\', Quote>(script, j) : findAnyOf<'\\', Quote, '\n'>(script, j);
+        if (j >= size) {
+            contentEnd = size;
+            return size;
+        }
+        if (script[j] == '\\') {
+            j += 2;  // the escaped byte, whatever it is
+        } else if (script[j] == Quote) {
             contentEnd = j;
             return j + 1;
-        } else if (c == '\n' && quote != '`') {
+        } else {
             contentEnd = j;
             return j;  // left open: it ends with its line
         }
     }
-    contentEnd = size;
-    return size;
+}
+
+size_t ScriptLexer::skipString(size_t open, size_t& contentEnd) const {
+    switch (m_script[open]) {
+        case '"':
+            return skipStringFrom<'"'>(m_script, open + 1, contentEnd);
+        case '\'':
+            return skipStringFrom<'\''>(m_script, open + 1, contentEnd);
+        default:
+            return skipStringFrom<'`'>(m_script, open + 1, contentEnd);
+    }
 }
 
 // Returns the index after the regular expression at open, or open + 1 when it has no end on its line; the
