@@ -138,6 +138,14 @@ private:
     void emit();
     void appendDecoded(const Part& part);
     ScriptFrame* top() { return m_frames.empty() ? nullptr : &m_frames.back(); }
+    // Fills the part where it stays: one built beside and copied in made the processor wait, its quote
+    // stored as one byte and read back as part of sixteen.
+    void addPart(Part::Kind kind, std::string_view text = {}, char quote = '"') {
+        Part& part = m_parts.emplace_back();
+        part.kind = kind;
+        part.text = text;
+        part.quote = quote;
+    }
 
     std::string_view m_script;
     ScriptVariables& m_variables;
@@ -230,7 +238,7 @@ void Reader::onStretch(std::string_view stretch, char stop) {
         if (m_expectOperand) {
             const Stretch& read = lastStretch();
             const bool variable = read.single && read.operand && stop != '(' && stop != '[';
-            m_parts.push_back({variable ? Part::Name : Part::Unknown, read.name});
+            addPart(variable ? Part::Name : Part::Unknown, read.name);
             m_expectOperand = false;
         } else {
             endChain();
@@ -247,7 +255,7 @@ void Reader::onLiteral(std::string_view literal, char quote) {
     if (!m_chain) {
         startChain(m_previous);
     }
-    m_parts.push_back({Part::Literal, literal, quote});
+    addPart(Part::Literal, literal, quote);
     m_expectOperand = false;
     m_previous = Token::Literal;
     m_lastLiteral = literal;
@@ -257,16 +265,16 @@ void Reader::onPlus() {
     leaveAssignment();
     if (m_chain) {
         if (m_expectOperand) {
-            m_parts.push_back({Part::Unknown, {}});
+            addPart(Part::Unknown);
         }
         m_expectOperand = true;
     } else if (m_previous == Token::Operand && lastStretch().single && lastStretch().operand) {
         startChain(m_beforeStretch);  // a variable that the chain begins with
-        m_parts.push_back({Part::Name, lastStretch().name});
+        addPart(Part::Name, lastStretch().name);
         m_expectOperand = true;
     } else if (m_previous == Token::Operand || m_previous == Token::Close) {
         startChain(Token::Other);  // what stands before the "+" is no string the page gives
-        m_parts.push_back({Part::Unknown, {}});
+        addPart(Part::Unknown);
         m_expectOperand = true;
     }
     m_previous = Token::Plus;
@@ -282,24 +290,26 @@ void Reader::onAssign(bool adding) {
 void Reader::onOpen(char bracket) {
     leaveAssignment();
     endChain();
-    ScriptFrame frame{.bracket = bracket};
+    const Token previous = m_previous;
+    m_previous = Token::Open;
+    if (m_frames.size() >= MAX_FRAMES) {
+        ++m_lostFrames;
+        return;
+    }
+    // Filled where it stays, as the parts below are.
+    ScriptFrame& frame = m_frames.emplace_back();
+    frame.bracket = bracket;
     if (bracket == '(') {
-        if (m_previous == Token::Operand && lastStretch().operand && lastStretch().before != "function") {
+        if (previous == Token::Operand && lastStretch().operand && lastStretch().before != "function") {
             frame.calleeName = lastStretch().name;
             frame.isNew = lastStretch().before == "new";
             frame.callee = calleeOf(frame.calleeName, frame.isNew);
         }
-    } else if (m_previous == Token::Colon) {
+    } else if (previous == Token::Colon) {
         frame.owner = m_key;
-    } else if (m_previous == Token::Assign) {
+    } else if (previous == Token::Assign) {
         frame.owner = m_target;
     }
-    if (m_frames.size() < MAX_FRAMES) {
-        m_frames.push_back(frame);
-    } else {
-        ++m_lostFrames;
-    }
-    m_previous = Token::Open;
 }
 
 void Reader::onClose(char bracket) {
@@ -366,10 +376,10 @@ void Reader::startChain(Token before) {
         case Token::AddAssign:
             m_place.kind = Place::Variable;
             m_place.name = m_target;
-            m_parts.push_back({Part::Unknown, {}});  // what the variable held before
+            addPart(Part::Unknown);  // what the variable held before
             break;
         case Token::Plus:
-            m_parts.push_back({Part::Unknown, {}});
+            addPart(Part::Unknown);
             break;
         default:
             break;
@@ -382,7 +392,7 @@ void Reader::endChain() {
     }
     m_chain = false;
     if (m_expectOperand) {
-        m_parts.push_back({Part::Unknown, {}});
+        addPart(Part::Unknown);
     }
     emit();
     // Only after the chain is read: it may use what the variable held before.
