@@ -74,6 +74,7 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
     std::vector<DeepFind> found;
     found.reserve(m_finds.size());  // the set below holds views into these URLs
     std::unordered_set<std::u16string_view> listed;
+    listed.reserve(m_finds.size());
     std::string converted;
     for (const Find& find : m_finds) {
         // References in ASCII, nearly all of them, go to the resolver as they are.
