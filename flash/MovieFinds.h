@@ -41,7 +41,7 @@ private:
     };
 
     // Keeps the texts of the finds in blocks that never move, so that the lists and sets below hold views
-    // into them: a page names hundreds of movies, and a string of its own for each, twice, cost more than
+    // into them: a page names hundreds of movies, and two strings allocated for each cost more than
     // reading them.
     class TextStore {
     public:

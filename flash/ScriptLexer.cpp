@@ -248,7 +248,11 @@ size_t skipStringFrom(std::string_view script, size_t from, size_t& contentEnd) 
     const size_t size = script.size();
     size_t j = from;
     for (;;) {
-        j = Quote == '`' ? findAnyOf<'\\', Quote>(script, j) : findAnyOf<'\\', Quote, '\n'>(script, j);
+        if constexpr (Quote == '`') {
+            j = findAnyOf<'\\', Quote>(script, j);
+        } else {
+            j = findAnyOf<'\\', Quote, '\n'>(script, j);
+        }
         if (j >= size) {
             contentEnd = size;
             return size;

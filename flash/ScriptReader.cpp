@@ -41,8 +41,9 @@ bool triggerAt(std::string_view s, size_t k) {
     if (s[k] == '_') {
         return k >= 2 && startsWithIgnoringCase(s.substr(k - 2), "ac_fl");
     }
+    // The bytes beside the "w" first: most of a script's "w"s belong to neither word.
     return (k >= 1 && k + 1 < s.size() && (s[k - 1] | 0x20) == 's' && (s[k + 1] | 0x20) == 'f') ||
-           (k >= 5 && startsWithIgnoringCase(s.substr(k - 5), "shockwave"));
+           (k >= 5 && (s[k - 1] | 0x20) == 'k' && startsWithIgnoringCase(s.substr(k - 5), "shockwave"));
 }
 
 // One part of a chain: a literal's content, a variable's name, or a part the page does not give.
