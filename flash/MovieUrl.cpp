@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include <curl/curl.h>
 
@@ -109,32 +108,27 @@ bool isPlainReference(std::string_view reference) {
 }
 
 // RFC 3986 section 5.2.4 on a path that starts with "/": "." and ".." segments go, a ".." taking the
-// segment before it along; one that ends the path leaves a "/" at its end.
+// segment before it along; one that ends the path leaves a "/" at its end. The segments kept are written
+// out as they come, a ".." cutting the last one off again.
 std::string withoutDotSegments(std::string_view path) {
-    std::vector<std::string_view> segments;
+    std::string out;
+    out.reserve(path.size());
     bool endsInFolder = false;
     for (size_t start = 1; start <= path.size();) {
         const size_t end = std::min(path.find('/', start), path.size());
         const std::string_view segment = path.substr(start, end - start);
         const bool last = end == path.size();
         if (segment == "..") {
-            if (!segments.empty()) {
-                segments.pop_back();
-            }
+            out.resize(out.empty() ? 0 : out.rfind('/'));
             endsInFolder = last;
         } else if (segment == ".") {
             endsInFolder = last;
         } else {
-            segments.push_back(segment);
+            out += '/';
+            out += segment;
             endsInFolder = false;
         }
         start = end + 1;
-    }
-    std::string out;
-    out.reserve(path.size());
-    for (const std::string_view segment : segments) {
-        out += '/';
-        out += segment;
     }
     if (out.empty() || endsInFolder) {
         out += '/';
