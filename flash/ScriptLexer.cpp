@@ -100,7 +100,12 @@ ScriptToken ScriptLexer::next() {
     const size_t size = m_script.size();
     while (true) {
         size_t i = m_at;
-        while (i < size && !STOP[static_cast<uint8_t>(m_script[i])]) {
+        // Four bytes a step while none of them is a stop: one branch for four.
+        const auto stopAt = [&](size_t k) { return STOP[static_cast<uint8_t>(m_script[k])]; };
+        while (i + 4 <= size && !(stopAt(i) | stopAt(i + 1) | stopAt(i + 2) | stopAt(i + 3))) {
+            i += 4;
+        }
+        while (i < size && !stopAt(i)) {
             ++i;
         }
         ScriptToken stretch;
