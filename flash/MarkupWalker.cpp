@@ -145,7 +145,10 @@ struct TagEnd {
 TagEnd findTagEnd(std::string_view text, size_t i) {
     const size_t size = text.size();
     bool swf = false;
-    const auto stopAt = [&](size_t k) { return TAG_STOP[static_cast<uint8_t>(text[k])]; };
+    // As numbers, so that four of them are joined by "|" without a branch between them.
+    const auto stopAt = [&](size_t k) {
+        return static_cast<unsigned>(TAG_STOP[static_cast<uint8_t>(text[k])]);
+    };
     for (;;) {
         // Four bytes a step while none of them matters: one branch for four.
         while (i + 4 <= size && !(stopAt(i) | stopAt(i + 1) | stopAt(i + 2) | stopAt(i + 3))) {
@@ -168,7 +171,9 @@ TagEnd findTagEnd(std::string_view text, size_t i) {
         }
         if (i < size && (text[i] == '"' || text[i] == '\'')) {
             const char quote = text[i++];
-            const auto plain = [&](size_t k) { return (text[k] != quote) & (text[k] != '.'); };
+            const auto plain = [&](size_t k) {
+                return static_cast<unsigned>(text[k] != quote) & static_cast<unsigned>(text[k] != '.');
+            };
             while (i + 4 <= size && plain(i) & plain(i + 1) & plain(i + 2) & plain(i + 3)) {
                 i += 4;
             }

@@ -101,7 +101,10 @@ ScriptToken ScriptLexer::next() {
     while (true) {
         size_t i = m_at;
         // Four bytes a step while none of them is a stop: one branch for four.
-        const auto stopAt = [&](size_t k) { return STOP[static_cast<uint8_t>(m_script[k])]; };
+        // As numbers, so that four of them are joined by "|" without a branch between them.
+        const auto stopAt = [&](size_t k) {
+            return static_cast<unsigned>(STOP[static_cast<uint8_t>(m_script[k])]);
+        };
         while (i + 4 <= size && !(stopAt(i) | stopAt(i + 1) | stopAt(i + 2) | stopAt(i + 3))) {
             i += 4;
         }
