@@ -70,6 +70,19 @@ bool mentionsSwf(std::string_view text) {
     return false;
 }
 
+// The last byte of text after which a movie's beginning is unknown: an UNKNOWN_PART, or the end of a
+// server template expression or of markup ("<", ">", quotes). (find_last_of would search the five bytes
+// with memchr for every byte of the text.)
+size_t lastCutBefore(std::string_view text) {
+    for (size_t i = text.size(); i > 0; --i) {
+        const char c = text[i - 1];
+        if (c == UNKNOWN_PART || c == '<' || c == '>' || c == '"' || c == '\'') {
+            return i - 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
 const TagAttribute* findAttribute(std::span<const TagAttribute> attributes, std::string_view lowerName) {
     for (const TagAttribute& attribute : attributes) {
         if (equalsIgnoringCase(attribute.name, lowerName)) {
@@ -272,9 +285,7 @@ void DeepReader::addTokens(std::string_view text, TextKind kind, std::string_vie
 // address on its own.
 void DeepReader::addNamedMovie(std::string_view value, std::string_view where, bool addsSwf) {
     std::string_view movie = trimmedAscii(value);
-    static constexpr char CUT_AFTER[] = {UNKNOWN_PART, '<', '>', '"', '\''};
-    const size_t cut =
-        movie.substr(0, movie.find('?')).find_last_of(std::string_view(CUT_AFTER, sizeof CUT_AFTER));
+    const size_t cut = lastCutBefore(movie.substr(0, movie.find('?')));
     if (cut != std::string_view::npos) {
         movie = trimmedAscii(movie.substr(cut + 1));
         if (!isAbsoluteReference(movie)) {

@@ -36,6 +36,14 @@ size_t find(std::string_view text, size_t from, char c) {
     return at == nullptr ? NPOS : static_cast<size_t>(static_cast<const char*>(at) - text.data());
 }
 
+// The same for a byte that is mostly near: a search inlined here costs less than a call to memchr, which
+// pays for its setting up on every short stretch between two tags.
+template <char C>
+size_t findNear(std::string_view text, size_t from) {
+    const size_t at = findAnyOf<C>(text, from);
+    return at < text.size() ? at : NPOS;
+}
+
 size_t after(std::string_view text, size_t from, char c) {
     const size_t at = find(text, from, c);
     return at == NPOS ? text.size() : at + 1;
@@ -137,8 +145,16 @@ struct TagEnd {
 TagEnd findTagEnd(std::string_view text, size_t i) {
     const size_t size = text.size();
     bool swf = false;
+    // As numbers, so that four of them are joined by "|" without a branch between them.
+    const auto stopAt = [&](size_t k) {
+        return static_cast<unsigned>(TAG_STOP[static_cast<uint8_t>(text[k])]);
+    };
     for (;;) {
-        while (i < size && !TAG_STOP[static_cast<uint8_t>(text[i])]) {
+        // Four bytes a step while none of them matters: one branch for four.
+        while (i + 4 <= size && !(stopAt(i) | stopAt(i + 1) | stopAt(i + 2) | stopAt(i + 3))) {
+            i += 4;
+        }
+        while (i < size && !stopAt(i)) {
             ++i;
         }
         if (i >= size || text[i] == '>') {
@@ -155,6 +171,12 @@ TagEnd findTagEnd(std::string_view text, size_t i) {
         }
         if (i < size && (text[i] == '"' || text[i] == '\'')) {
             const char quote = text[i++];
+            const auto plain = [&](size_t k) {
+                return static_cast<unsigned>(text[k] != quote) & static_cast<unsigned>(text[k] != '.');
+            };
+            while (i + 4 <= size && plain(i) & plain(i + 1) & plain(i + 2) & plain(i + 3)) {
+                i += 4;
+            }
             for (; i < size && text[i] != quote; ++i) {
                 swf = swf || (text[i] == '.' && swfAt(text, i));
             }
@@ -209,7 +231,7 @@ void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
     const size_t size = text.size();
     size_t position = 0;
     while (position < size) {
-        const size_t open = find(text, position, '<');
+        const size_t open = findNear<'<'>(text, position);
         if (open == NPOS || open + 1 >= size) {
             return;
         }
@@ -219,7 +241,8 @@ void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
             continue;
         }
         if (next == '/' || next == '?') {
-            position = after(text, open + 2, '>');
+            const size_t close = findNear<'>'>(text, open + 2);
+            position = close == NPOS ? size : close + 1;
             continue;
         }
         if (!isLetter(next)) {

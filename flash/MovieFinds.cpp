@@ -25,13 +25,28 @@ std::u16string utf8ToWide(std::string_view utf8) {
 
 }  // namespace
 
-uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string>& texts, TextIndex& index) {
+std::string_view MovieFinds::TextStore::keep(std::string_view text) {
+    if (text.size() > m_left) {
+        // A text longer than a block gets a block of its own size.
+        const size_t size = std::max(BLOCK, text.size());
+        m_blocks.emplace_back(new char[size]);  // not std::make_unique, which would clear it first
+        m_free = m_blocks.back().get();
+        m_left = size;
+    }
+    char* const kept = m_free;
+    std::copy(text.begin(), text.end(), kept);
+    m_free += text.size();
+    m_left -= text.size();
+    return {kept, text.size()};
+}
+
+uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string_view>& texts, TextIndex& index) {
     const auto found = index.find(text);
     if (found != index.end()) {
         return found->second;
     }
     const auto number = static_cast<uint32_t>(texts.size());
-    texts.emplace_back(text);
+    texts.push_back(m_store.keep(text));
     index.emplace(texts.back(), number);
     return number;
 }
@@ -44,9 +59,11 @@ void MovieFinds::add(std::string_view reference, std::string_view container, std
     if (m_seen.contains(m_key)) {
         return;
     }
-    m_seen.insert(m_key);
+    const std::string_view key = m_store.keep(m_key);
+    m_seen.insert(key);
     m_where.assign(where).append(whereSuffix);
-    m_finds.push_back({std::string(reference), containerNumber, intern(m_where, m_wheres, m_whereIndex)});
+    m_finds.push_back(
+        {key.substr(sizeof containerNumber), containerNumber, intern(m_where, m_wheres, m_whereIndex)});
 }
 
 std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, TextDecoder& decoder) const {
@@ -57,6 +74,7 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
     std::vector<DeepFind> found;
     found.reserve(m_finds.size());  // the set below holds views into these URLs
     std::unordered_set<std::u16string_view> listed;
+    listed.reserve(m_finds.size());
     std::string converted;
     for (const Find& find : m_finds) {
         // References in ASCII, nearly all of them, go to the resolver as they are.
@@ -79,16 +97,17 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
         if (!url) {
             continue;
         }
-        std::u16string wide = utf8ToWide(*url);
-        if (listed.contains(wide)) {
+        // Put in the list first and taken back when listed before: the URL is hashed once.
+        found.push_back({utf8ToWide(*url), {}});
+        if (!listed.insert(found.back().url).second) {
+            found.pop_back();
             continue;
         }
         std::u16string& where = wheres[find.where];
         if (where.empty()) {
             where = ansiToWide(m_wheres[find.where]);
         }
-        found.push_back({std::move(wide), where});
-        listed.insert(found.back().url);
+        found.back().where = where;
     }
     return found;
 }

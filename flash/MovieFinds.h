@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,25 +35,35 @@ private:
     static constexpr uint32_t NO_CONTAINER = UINT32_MAX;
 
     struct Find {
-        std::string reference;
+        std::string_view reference;  // kept in m_store
         uint32_t container;
         uint32_t where;
     };
 
-    // Lets the maps be asked with a view, without making a string first.
-    struct TextHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    // Keeps the texts of the finds in blocks that never move, so that the lists and sets below hold views
+    // into them: a page names hundreds of movies, and two strings allocated for each cost more than
+    // reading them.
+    class TextStore {
+    public:
+        std::string_view keep(std::string_view text);
+
+    private:
+        static constexpr size_t BLOCK = 16384;
+        std::vector<std::unique_ptr<char[]>> m_blocks;
+        char* m_free = nullptr;
+        size_t m_left = 0;
     };
-    using TextIndex = std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>>;
 
-    uint32_t intern(std::string_view text, std::vector<std::string>& texts, TextIndex& index);
+    using TextIndex = std::unordered_map<std::string_view, uint32_t>;
 
+    uint32_t intern(std::string_view text, std::vector<std::string_view>& texts, TextIndex& index);
+
+    TextStore m_store;
     std::vector<Find> m_finds;
-    std::unordered_set<std::string, TextHash, std::equal_to<>> m_seen;  // container number and reference
-    std::vector<std::string> m_containers;
+    std::unordered_set<std::string_view> m_seen;  // container number and reference
+    std::vector<std::string_view> m_containers;
     TextIndex m_containerIndex;
-    std::vector<std::string> m_wheres;
+    std::vector<std::string_view> m_wheres;
     TextIndex m_whereIndex;
     std::string m_key;
     std::string m_where;

@@ -1,7 +1,8 @@
 #include "flash/MovieUrl.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
+#include <cstdint>
 
 #include "flash/PageTextDecoding.h"
 #include "platform/Curl.h"
@@ -81,9 +82,22 @@ struct CurlText {
     ~CurlText() { libcurl().free(text); }
 };
 
+// Letters, digits and "-._~!$&'()*+,;=:@/": looked up in a table, as every byte of every reference is.
+constexpr std::array<bool, 256> plainBytes() {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 256; ++c) {
+        plain[static_cast<size_t>(c)] =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    }
+    for (const char c : std::string_view("-._~!$&'()*+,;=:@/")) {
+        plain[static_cast<uint8_t>(c)] = true;
+    }
+    return plain;
+}
+constexpr std::array<bool, 256> PLAIN_BYTES = plainBytes();
+
 bool isPlainByte(char c) {
-    static constexpr std::string_view OTHERS = "-._~!$&'()*+,;=:@/";
-    return isAsciiLetter(c) || (c >= '0' && c <= '9') || OTHERS.find(c) != std::string_view::npos;
+    return PLAIN_BYTES[static_cast<uint8_t>(c)];
 }
 
 bool isPlainReference(std::string_view reference) {
@@ -93,32 +107,27 @@ bool isPlainReference(std::string_view reference) {
 }
 
 // RFC 3986 section 5.2.4 on a path that starts with "/": "." and ".." segments go, a ".." taking the
-// segment before it along; one that ends the path leaves a "/" at its end.
+// segment before it along; one that ends the path leaves a "/" at its end. The segments kept are written
+// out as they come, a ".." cutting the last one off again.
 std::string withoutDotSegments(std::string_view path) {
-    std::vector<std::string_view> segments;
+    std::string out;
+    out.reserve(path.size());
     bool endsInFolder = false;
     for (size_t start = 1; start <= path.size();) {
         const size_t end = std::min(path.find('/', start), path.size());
         const std::string_view segment = path.substr(start, end - start);
         const bool last = end == path.size();
         if (segment == "..") {
-            if (!segments.empty()) {
-                segments.pop_back();
-            }
+            out.resize(out.empty() ? 0 : out.rfind('/'));
             endsInFolder = last;
         } else if (segment == ".") {
             endsInFolder = last;
         } else {
-            segments.push_back(segment);
+            out += '/';
+            out += segment;
             endsInFolder = false;
         }
         start = end + 1;
-    }
-    std::string out;
-    out.reserve(path.size());
-    for (const std::string_view segment : segments) {
-        out += '/';
-        out += segment;
     }
     if (out.empty() || endsInFolder) {
         out += '/';

@@ -1,10 +1,9 @@
 #include "flash/ScriptLexer.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <initializer_list>
 
+#include "flash/ByteSearch.h"
 #include "platform/AsciiText.h"
 
 namespace corvelle {
@@ -34,8 +33,25 @@ constexpr std::array<bool, 256> stopBytes() {
 }
 constexpr std::array<bool, 256> STOP = stopBytes();
 
-bool isOneOf(std::string_view word, std::initializer_list<std::string_view> words) {
-    return std::find(words.begin(), words.end(), word) != words.end();
+// The words after which a value follows, so that the name before them is no operand: return, typeof,
+// case, ... Asked of nearly every stretch, so the length picks the few words to compare.
+bool isKeywordBeforeValue(std::string_view word) {
+    switch (word.size()) {
+        case 2:
+            return word == "in" || word == "of" || word == "do";
+        case 3:
+            return word == "new";
+        case 4:
+            return word == "case" || word == "void" || word == "else";
+        case 5:
+            return word == "throw" || word == "yield" || word == "await";
+        case 6:
+            return word == "return" || word == "typeof" || word == "delete";
+        case 10:
+            return word == "instanceof";
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -62,8 +78,7 @@ Stretch readStretch(std::string_view text) {
         return s;  // ends with an operator
     }
     s.name = text.substr(start, end - start);
-    s.operand = !isOneOf(s.name, {"return", "typeof", "case", "in", "of", "new", "delete", "void", "throw",
-                                  "else", "do", "instanceof", "yield", "await"});
+    s.operand = !isKeywordBeforeValue(s.name);
     s.single = start == begin;
     size_t wordEnd = start;
     while (wordEnd > begin && isScriptBlank(text[wordEnd - 1])) {
@@ -85,7 +100,15 @@ ScriptToken ScriptLexer::next() {
     const size_t size = m_script.size();
     while (true) {
         size_t i = m_at;
-        while (i < size && !STOP[static_cast<uint8_t>(m_script[i])]) {
+        // Four bytes a step while none of them is a stop: one branch for four.
+        // As numbers, so that four of them are joined by "|" without a branch between them.
+        const auto stopAt = [&](size_t k) {
+            return static_cast<unsigned>(STOP[static_cast<uint8_t>(m_script[k])]);
+        };
+        while (i + 4 <= size && !(stopAt(i) | stopAt(i + 1) | stopAt(i + 2) | stopAt(i + 3))) {
+            i += 4;
+        }
+        while (i < size && !stopAt(i)) {
             ++i;
         }
         ScriptToken stretch;
@@ -224,24 +247,45 @@ ScriptToken ScriptLexer::remember(ScriptToken token) {
     return token;
 }
 
-// Returns the index after the literal; contentEnd gets the end of its content.
-size_t ScriptLexer::skipString(size_t open, size_t& contentEnd) const {
-    const char quote = m_script[open];
-    const size_t size = m_script.size();
-    for (size_t j = open + 1; j < size; ++j) {
-        const char c = m_script[j];
-        if (c == '\\') {
-            ++j;
-        } else if (c == quote) {
+// The string literal whose content starts at from, up to its quote Quote: returns the index after it;
+// contentEnd gets the end of its content. A string left open ends at its line's end, except a template
+// (Quote "`"). The search looks at sixteen bytes at a time where the processor can: the strings of scripts
+// that write markup are long.
+template <char Quote>
+size_t skipStringFrom(std::string_view script, size_t from, size_t& contentEnd) {
+    const size_t size = script.size();
+    size_t j = from;
+    for (;;) {
+        if constexpr (Quote == '`') {
+            j = findAnyOf<'\\', Quote>(script, j);
+        } else {
+            j = findAnyOf<'\\', Quote, '\n'>(script, j);
+        }
+        if (j >= size) {
+            contentEnd = size;
+            return size;
+        }
+        if (script[j] == '\\') {
+            j += 2;  // the escaped byte, whatever it is
+        } else if (script[j] == Quote) {
             contentEnd = j;
             return j + 1;
-        } else if (c == '\n' && quote != '`') {
+        } else {
             contentEnd = j;
             return j;  // left open: it ends with its line
         }
     }
-    contentEnd = size;
-    return size;
+}
+
+size_t ScriptLexer::skipString(size_t open, size_t& contentEnd) const {
+    switch (m_script[open]) {
+        case '"':
+            return skipStringFrom<'"'>(m_script, open + 1, contentEnd);
+        case '\'':
+            return skipStringFrom<'\''>(m_script, open + 1, contentEnd);
+        default:
+            return skipStringFrom<'`'>(m_script, open + 1, contentEnd);
+    }
 }
 
 // Returns the index after the regular expression at open, or open + 1 when it has no end on its line; the

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "flash/ByteSearch.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "flash/MovieTokens.h"
 #include "flash/PageTextDecoding.h"
 #include "flash/ScriptCalls.h"
@@ -38,8 +41,9 @@ bool triggerAt(std::string_view s, size_t k) {
     if (s[k] == '_') {
         return k >= 2 && startsWithIgnoringCase(s.substr(k - 2), "ac_fl");
     }
+    // The bytes beside the "w" first: most of a script's "w"s belong to neither word.
     return (k >= 1 && k + 1 < s.size() && (s[k - 1] | 0x20) == 's' && (s[k + 1] | 0x20) == 'f') ||
-           (k >= 5 && startsWithIgnoringCase(s.substr(k - 5), "shockwave"));
+           (k >= 5 && (s[k - 1] | 0x20) == 'k' && startsWithIgnoringCase(s.substr(k - 5), "shockwave"));
 }
 
 // One part of a chain: a literal's content, a variable's name, or a part the page does not give.
@@ -135,6 +139,14 @@ private:
     void emit();
     void appendDecoded(const Part& part);
     ScriptFrame* top() { return m_frames.empty() ? nullptr : &m_frames.back(); }
+    // Fills the part where it stays: one built beside and copied in made the processor wait, its quote
+    // stored as one byte and read back as part of sixteen.
+    void addPart(Part::Kind kind, std::string_view text = {}, char quote = '"') {
+        Part& part = m_parts.emplace_back();
+        part.kind = kind;
+        part.text = text;
+        part.quote = quote;
+    }
 
     std::string_view m_script;
     ScriptVariables& m_variables;
@@ -227,7 +239,7 @@ void Reader::onStretch(std::string_view stretch, char stop) {
         if (m_expectOperand) {
             const Stretch& read = lastStretch();
             const bool variable = read.single && read.operand && stop != '(' && stop != '[';
-            m_parts.push_back({variable ? Part::Name : Part::Unknown, read.name});
+            addPart(variable ? Part::Name : Part::Unknown, read.name);
             m_expectOperand = false;
         } else {
             endChain();
@@ -244,7 +256,7 @@ void Reader::onLiteral(std::string_view literal, char quote) {
     if (!m_chain) {
         startChain(m_previous);
     }
-    m_parts.push_back({Part::Literal, literal, quote});
+    addPart(Part::Literal, literal, quote);
     m_expectOperand = false;
     m_previous = Token::Literal;
     m_lastLiteral = literal;
@@ -254,16 +266,16 @@ void Reader::onPlus() {
     leaveAssignment();
     if (m_chain) {
         if (m_expectOperand) {
-            m_parts.push_back({Part::Unknown, {}});
+            addPart(Part::Unknown);
         }
         m_expectOperand = true;
     } else if (m_previous == Token::Operand && lastStretch().single && lastStretch().operand) {
         startChain(m_beforeStretch);  // a variable that the chain begins with
-        m_parts.push_back({Part::Name, lastStretch().name});
+        addPart(Part::Name, lastStretch().name);
         m_expectOperand = true;
     } else if (m_previous == Token::Operand || m_previous == Token::Close) {
         startChain(Token::Other);  // what stands before the "+" is no string the page gives
-        m_parts.push_back({Part::Unknown, {}});
+        addPart(Part::Unknown);
         m_expectOperand = true;
     }
     m_previous = Token::Plus;
@@ -279,24 +291,26 @@ void Reader::onAssign(bool adding) {
 void Reader::onOpen(char bracket) {
     leaveAssignment();
     endChain();
-    ScriptFrame frame{.bracket = bracket};
+    const Token previous = m_previous;
+    m_previous = Token::Open;
+    if (m_frames.size() >= MAX_FRAMES) {
+        ++m_lostFrames;
+        return;
+    }
+    // Filled where it stays, as the parts below are.
+    ScriptFrame& frame = m_frames.emplace_back();
+    frame.bracket = bracket;
     if (bracket == '(') {
-        if (m_previous == Token::Operand && lastStretch().operand && lastStretch().before != "function") {
+        if (previous == Token::Operand && lastStretch().operand && lastStretch().before != "function") {
             frame.calleeName = lastStretch().name;
             frame.isNew = lastStretch().before == "new";
             frame.callee = calleeOf(frame.calleeName, frame.isNew);
         }
-    } else if (m_previous == Token::Colon) {
+    } else if (previous == Token::Colon) {
         frame.owner = m_key;
-    } else if (m_previous == Token::Assign) {
+    } else if (previous == Token::Assign) {
         frame.owner = m_target;
     }
-    if (m_frames.size() < MAX_FRAMES) {
-        m_frames.push_back(frame);
-    } else {
-        ++m_lostFrames;
-    }
-    m_previous = Token::Open;
 }
 
 void Reader::onClose(char bracket) {
@@ -363,10 +377,10 @@ void Reader::startChain(Token before) {
         case Token::AddAssign:
             m_place.kind = Place::Variable;
             m_place.name = m_target;
-            m_parts.push_back({Part::Unknown, {}});  // what the variable held before
+            addPart(Part::Unknown);  // what the variable held before
             break;
         case Token::Plus:
-            m_parts.push_back({Part::Unknown, {}});
+            addPart(Part::Unknown);
             break;
         default:
             break;
@@ -379,7 +393,7 @@ void Reader::endChain() {
     }
     m_chain = false;
     if (m_expectOperand) {
-        m_parts.push_back({Part::Unknown, {}});
+        addPart(Part::Unknown);
     }
     emit();
     // Only after the chain is read: it may use what the variable held before.
@@ -450,10 +464,26 @@ void Reader::appendDecoded(const Part& part) {
 }  // namespace
 
 bool mayNameMovies(std::string_view script) {
-    // Every word sought holds a "w" or a "_": the search hops from one to the next.
-    for (size_t at = findAnyOf<'w', 'W', '_'>(script, 0); at < script.size();
-         at = findAnyOf<'w', 'W', '_'>(script, at + 1)) {
-        if (triggerAt(script, at)) {
+    // Every word sought holds a "w" or a "_"; every script of a page is asked, so the search looks at sixteen
+    // bytes at a time where the processor can, and at each "w" (in any case: an OR with 0x20 maps only the
+    // capital and the small letter onto the small one) or "_" among them.
+    const size_t size = script.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(script.data() + i));
+        const __m128i hits =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('w')),
+                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            if (triggerAt(script, i + static_cast<size_t>(__builtin_ctz(mask)))) {
+                return true;
+            }
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (((script[i] | 0x20) == 'w' || script[i] == '_') && triggerAt(script, i)) {
             return true;
         }
     }

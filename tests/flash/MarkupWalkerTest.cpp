@@ -1,0 +1,82 @@
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "flash/MarkupWalker.h"
+#include "tests/support/CaseNames.h"
+
+namespace corvelle {
+namespace {
+
+using test::PrintTo;
+
+// Notes the tags a walk reports, as "name attribute=value ...".
+class TagList final : public MarkupVisitor {
+public:
+    std::vector<std::string> tags;
+
+    void onTag(std::string_view name, std::span<const TagAttribute> attributes) override {
+        std::string tag(name);
+        for (const TagAttribute& attribute : attributes) {
+            tag.append(" ").append(attribute.name).append("=").append(attribute.value);
+        }
+        tags.push_back(tag);
+    }
+    void onScript(std::string_view) override {}
+};
+
+// A tag whose end or whose ".swf" lies in a quoted value, or in its bare bytes.
+struct TagEndCase {
+    const char* name;
+    std::string tag;           // the tag with a "@" where values of every length are put
+    std::string reportedFill;  // what the walk reports for it with the value "@" stands for; empty: none
+    bool reported;             // the tag is reported (a movie in it, or a tag always read)
+};
+
+class TagEnds : public ::testing::TestWithParam<TagEndCase> {};
+
+// The tag stands after text of every length and holds values of every length, so its bytes fall at every
+// place of the steps the walk takes over them; the tag after it shows where the walk found its end.
+TEST_P(TagEnds, AreFoundWhereverTheirBytesFall) {
+    const TagEndCase& c = GetParam();
+    for (size_t before = 0; before < 6; ++before) {
+        for (size_t length = 0; length < 10; ++length) {
+            const std::string value(length, 'v');
+            std::string tag = c.tag;
+            std::string expected = c.reportedFill;
+            tag.replace(tag.find('@'), 1, value);
+            if (!expected.empty()) {
+                expected.replace(expected.find('@'), 1, value);
+            }
+            TagList list;
+            walkMarkup(std::string(before, ' ') + tag + "<embed src=\"next.swf\">", list);
+            std::vector<std::string> want;
+            if (c.reported) {
+                want.push_back(expected);
+            }
+            want.push_back("embed src=next.swf");
+            EXPECT_EQ(list.tags, want) << "after " << before << " bytes, value of " << length;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, TagEnds,
+    ::testing::Values(
+        TagEndCase{"end_in_double_quotes", "<a title=\"@>@\" href=\"m.swf\">", "a title=@>@ href=m.swf",
+                   true},
+        TagEndCase{"end_in_single_quotes", "<a title='@>' href='@.SWF'>", "a title=@> href=@.SWF", true},
+        TagEndCase{"blanks_before_the_quote", "<a title = \"@>\" href=m.swf>", "a title=@> href=m.swf", true},
+        TagEndCase{"swf_in_a_bare_value", "<a href=@.swf title=\"x\">", "a href=@.swf title=x", true},
+        TagEndCase{"swf_in_an_attribute_name", "<a @.swf>", "a @.swf=", true},
+        TagEndCase{"no_swf", "<a href=\"@.sw\" title=\"f\">", "", false},
+        TagEndCase{"swf_cut_by_the_quote", "<a href=\"@.sw\"f>", "", false},
+        TagEndCase{"quote_not_after_equals", "<a title@\"x>\" href=\"m.swf\">", "", false},
+        TagEndCase{"always_read_without_swf", "<param name=\"@\" value=\">\">", "param name=@ value=>",
+                   true}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+}  // namespace
+}  // namespace corvelle
