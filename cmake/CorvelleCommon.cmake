@@ -38,8 +38,11 @@ function(corvelle_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC corvelle_common ${ARG_LIBS})
-    # Position-independent, so that the preview module (a shared library) can hold the ones it needs.
+    # Position-independent, so that the preview module (a shared library) can hold the ones it needs; and
+    # compiled as the program's own code, whose functions no other library replaces, so that position
+    # independence costs no inlining (calls between a library's functions stay direct).
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
 endfunction()
 
 # corvelle_qt_library(NAME SOURCES ... LIBS ...): a folder's library that uses Qt (moc runs on it).
