@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "flash/ByteSearch.h"
 #include "flash/PageTextDecoding.h"
 #include "platform/AsciiText.h"
@@ -40,6 +44,20 @@ size_t find(std::string_view text, size_t from, char c) {
 // pays for its setting up on every short stretch between two tags.
 template <char C>
 size_t findNear(std::string_view text, size_t from) {
+#if defined(__SSE2__)
+    // Thirty-two bytes a step: the text between two tags is mostly shorter, so the loop is mostly left at
+    // its first step, which the processor learns to foresee.
+    for (; from + 32 <= text.size(); from += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from + 16));
+        const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_set1_epi8(C)))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_set1_epi8(C))))
+                              << 16;
+        if (mask != 0) {
+            return from + static_cast<size_t>(__builtin_ctz(mask));
+        }
+    }
+#endif
     const size_t at = findAnyOf<C>(text, from);
     return at < text.size() ? at : NPOS;
 }

@@ -27,6 +27,24 @@ public:
     void onScript(std::string_view) override {}
 };
 
+// The text between tags, and the bytes of an end tag, are passed over many bytes at a time: a tag after
+// text of every length, behind an end tag of every length, is found, and so is one that ends the text.
+TEST(MarkupWalk, FindsTagsAfterTextOfEveryLength) {
+    for (size_t before = 0; before < 100; ++before) {
+        for (const size_t blanks : {size_t{0}, before % 37, before}) {
+            const std::string text =
+                std::string(before, 'x') + "</p" + std::string(blanks, ' ') + "><embed src=\"m.swf\">";
+            TagList list;
+            walkMarkup(text, list);
+            EXPECT_EQ(list.tags, std::vector<std::string>{"embed src=m.swf"})
+                << before << " bytes before, " << blanks << " blanks in the end tag";
+            TagList alone;
+            walkMarkup(text + std::string(before, 'y'), alone);
+            EXPECT_EQ(alone.tags, list.tags) << before << " bytes before and after";
+        }
+    }
+}
+
 // A tag whose end or whose ".swf" lies in a quoted value, or in its bare bytes.
 struct TagEndCase {
     const char* name;
