@@ -110,12 +110,12 @@ public:
 
 private:
     void onTag(std::string_view name, std::span<const TagAttribute> attributes) override;
-    void onScript(std::string_view script) override;
+    void onScript(std::string_view script, bool mayNameMovies) override;
     void onScriptText(const ScriptText& found) override;
 
     void readParam(std::span<const TagAttribute> attributes);
     void readAttribute(std::string_view tag, std::string_view name, std::string_view value, bool flashType);
-    void readNestedScript(std::string_view script);
+    void readNestedScript(std::string_view script, bool mayNameMovies);
     void addTokens(std::string_view text, TextKind kind, std::string_view where);
     void addNamedMovie(std::string_view value, std::string_view where, bool addsSwf);
 
@@ -197,11 +197,11 @@ void DeepReader::readAttribute(std::string_view tag, std::string_view name, std:
     const std::string text = decoded(value);
     const std::string_view content = trimmedAscii(text);
     if (attribute.starts_with("on")) {
-        readNestedScript(text);
+        readNestedScript(text, mayNameMovies(text));
     } else if (startsWithIgnoringCase(content, "javascript:")) {
-        readNestedScript(content.substr(11));
+        readNestedScript(content.substr(11), mayNameMovies(content.substr(11)));
     } else if (content.starts_with('{') || content.starts_with('[')) {
-        readNestedScript(content);  // settings written as JSON
+        readNestedScript(content, mayNameMovies(content));  // settings written as JSON
     } else if (attribute == "flashvars") {
         addTokens(text, TextKind::Variables, "flashvars");
     } else {
@@ -219,22 +219,22 @@ void DeepReader::readAttribute(std::string_view tag, std::string_view name, std:
     }
 }
 
-void DeepReader::onScript(std::string_view script) {
+void DeepReader::onScript(std::string_view script, bool mayName) {
     if (!isPageText(script)) {
-        readNestedScript(script);
+        readNestedScript(script, mayName);
         return;
     }
     m_position = static_cast<size_t>(script.data() - m_page.data());
     // Most scripts of a page cannot name a movie; they are read only if a variable of theirs is needed.
-    if (mayNameMovies(script)) {
+    if (mayName) {
         readScript(script, m_variables, this, m_position, true);
     } else {
         m_variables.addUnread(script, m_position);
     }
 }
 
-void DeepReader::readNestedScript(std::string_view script) {
-    if (m_depth >= MAX_DEPTH || !mayNameMovies(script)) {
+void DeepReader::readNestedScript(std::string_view script, bool mayName) {
+    if (m_depth >= MAX_DEPTH || !mayName) {
         return;
     }
     ++m_depth;

@@ -10,6 +10,7 @@
 
 #include "flash/ByteSearch.h"
 #include "flash/PageTextDecoding.h"
+#include "flash/ScriptReader.h"
 #include "platform/AsciiText.h"
 
 namespace corvelle {
@@ -206,20 +207,79 @@ TagEnd findTagEnd(std::string_view text, size_t i) {
     }
 }
 
+// Whether the "</" at open starts the end tag </name> (name in small letters).
+bool endTagAt(std::string_view text, size_t open, std::string_view name) {
+    if (!startsWithIgnoringCase(text.substr(open + 2), name)) {
+        return false;
+    }
+    const size_t after = open + 2 + name.size();
+    return after >= text.size() || isMarkupSpace(text[after]) || text[after] == '>' || text[after] == '/';
+}
+
 // The "<" of the end tag </name> (name in small letters), or NPOS. A script's strings are full of "<" of the
 // markup they write; only a "</" can end it.
 size_t findEndTag(std::string_view text, size_t from, std::string_view name) {
     for (size_t open = findPair<'<', '/'>(text, from); open < text.size();
          open = findPair<'<', '/'>(text, open + 1)) {
-        if (startsWithIgnoringCase(text.substr(open + 2), name)) {
-            const size_t after = open + 2 + name.size();
-            if (after >= text.size() || isMarkupSpace(text[after]) || text[after] == '>' ||
-                text[after] == '/') {
-                return open;
-            }
+        if (endTagAt(text, open, name)) {
+            return open;
         }
     }
     return NPOS;
+}
+
+struct ScriptEnd {
+    size_t end;          // the "<" of </script>, or NPOS
+    bool mayNameMovies;  // the script before it holds a word that may name a movie
+};
+
+// Finds the end of the script that starts at from as findEndTag does, and on the same way the words that
+// mayNameMovies seeks: a page's scripts are a third of its bytes, and one pass over them costs less than two.
+// The words are looked for in the whole text: they hold no "<" or ">", so the bytes around the script never
+// complete one.
+ScriptEnd findScriptEnd(std::string_view text, size_t from) {
+    constexpr std::string_view SCRIPT = "script";
+    const size_t size = text.size();
+    bool words = false;
+    size_t i = from;
+#if defined(__SSE2__)
+    for (; i + 17 <= size; i += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+        size_t end = NPOS;
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+                 _mm_cmpeq_epi8(first, _mm_set1_epi8('<')), _mm_cmpeq_epi8(second, _mm_set1_epi8('/')))));
+             mask != 0; mask &= mask - 1) {
+            const size_t open = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (endTagAt(text, open, SCRIPT)) {
+                end = open;
+                break;
+            }
+        }
+        if (!words) {
+            // As mayNameMovies does: each "w" in either case, and each "_", looked at more closely.
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(first, _mm_set1_epi8(0x20)), _mm_set1_epi8('w')),
+                             _mm_cmpeq_epi8(first, _mm_set1_epi8('_')))));
+            if (end != NPOS) {
+                mask &= (1U << (end - i)) - 1;  // the script's own bytes only
+            }
+            for (; mask != 0 && !words; mask &= mask - 1) {
+                words = movieWordAt(text, i + static_cast<size_t>(__builtin_ctz(mask)));
+            }
+        }
+        if (end != NPOS) {
+            return {end, words};
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (text[i] == '<' && i + 1 < size && text[i + 1] == '/' && endTagAt(text, i, SCRIPT)) {
+            return {i, words};
+        }
+        words = words || (((text[i] | 0x20) == 'w' || text[i] == '_') && movieWordAt(text, i));
+    }
+    return {NPOS, words};
 }
 
 // Passes over "<!...>": a comment with its content, or a declaration. The opening of a conditional comment
@@ -285,9 +345,14 @@ void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
         if (raw.empty() || position >= size) {
             continue;
         }
-        const size_t end = findEndTag(text, position, raw);
+        size_t end = NPOS;
         if (raw == "script") {
-            visitor.onScript(text.substr(position, (end == NPOS ? size : end) - position));
+            const ScriptEnd script = findScriptEnd(text, position);
+            end = script.end;
+            visitor.onScript(text.substr(position, (end == NPOS ? size : end) - position),
+                             script.mayNameMovies);
+        } else {
+            end = findEndTag(text, position, raw);
         }
         position = end == NPOS ? size : after(text, end, '>');
     }

@@ -18,8 +18,9 @@ public:
     // A start tag worth reading: one of embed, object, param, base, or one whose text holds ".swf" in any
     // case. Views into the walked text, valid during the call.
     virtual void onTag(std::string_view name, std::span<const TagAttribute> attributes) = 0;
-    // The text of a script element.
-    virtual void onScript(std::string_view script) = 0;
+    // The text of a script element; mayNameMovies: what the function of that name says of it, found on the
+    // walk's way over the script.
+    virtual void onScript(std::string_view script, bool mayNameMovies) = 0;
 };
 
 // The attributes a tag keeps at most; further ones are passed over.

@@ -36,8 +36,9 @@ bool holdsSwfOrMarkup(std::string_view literal) {
     return false;
 }
 
-// A word that may name a movie around s[k], which is a "w" (swf, shockwave) or a "_" (AC_FL), in any case.
-bool triggerAt(std::string_view s, size_t k) {
+}  // namespace
+
+bool movieWordAt(std::string_view s, size_t k) {
     if (s[k] == '_') {
         return k >= 2 && startsWithIgnoringCase(s.substr(k - 2), "ac_fl");
     }
@@ -45,6 +46,8 @@ bool triggerAt(std::string_view s, size_t k) {
     return (k >= 1 && k + 1 < s.size() && (s[k - 1] | 0x20) == 's' && (s[k + 1] | 0x20) == 'f') ||
            (k >= 5 && (s[k - 1] | 0x20) == 'k' && startsWithIgnoringCase(s.substr(k - 5), "shockwave"));
 }
+
+namespace {
 
 // One part of a chain: a literal's content, a variable's name, or a part the page does not give.
 struct ChainPart {
@@ -476,14 +479,14 @@ bool mayNameMovies(std::string_view script) {
             _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('w')),
                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
         for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-            if (triggerAt(script, i + static_cast<size_t>(__builtin_ctz(mask)))) {
+            if (movieWordAt(script, i + static_cast<size_t>(__builtin_ctz(mask)))) {
                 return true;
             }
         }
     }
 #endif
     for (; i < size; ++i) {
-        if (((script[i] | 0x20) == 'w' || script[i] == '_') && triggerAt(script, i)) {
+        if (((script[i] | 0x20) == 'w' || script[i] == '_') && movieWordAt(script, i)) {
             return true;
         }
     }

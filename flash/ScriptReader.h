@@ -26,6 +26,10 @@ public:
 // to ask of every script of a page.
 bool mayNameMovies(std::string_view script);
 
+// Whether a word that mayNameMovies seeks stands around text[k], which is a "w" (swf, shockwave) or a "_"
+// (AC_FL), in any case.
+bool movieWordAt(std::string_view text, size_t k);
+
 // Reads script text without running it: its string literals, the + chains that join them with variables,
 // and the calls, settings and variables they are given to. Comments (//, /* */, <!-- and --> lines) are
 // passed over; a string left open ends at its line's end, so broken quoting spoils one line at most.

@@ -1,10 +1,12 @@
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "flash/MarkupWalker.h"
+#include "flash/ScriptReader.h"
 #include "tests/support/CaseNames.h"
 
 namespace corvelle {
@@ -24,7 +26,7 @@ public:
         }
         tags.push_back(tag);
     }
-    void onScript(std::string_view) override {}
+    void onScript(std::string_view, bool) override {}
 };
 
 // The text between tags, and the bytes of an end tag, are passed over many bytes at a time: a tag after
@@ -41,6 +43,38 @@ TEST(MarkupWalk, FindsTagsAfterTextOfEveryLength) {
             TagList alone;
             walkMarkup(text + std::string(before, 'y'), alone);
             EXPECT_EQ(alone.tags, list.tags) << before << " bytes before and after";
+        }
+    }
+}
+
+// Notes the scripts a walk reports, with what it says of their words.
+class ScriptList final : public MarkupVisitor {
+public:
+    std::vector<std::pair<std::string, bool>> scripts;
+
+    void onTag(std::string_view, std::span<const TagAttribute>) override {}
+    void onScript(std::string_view script, bool mayNameMovies) override {
+        scripts.emplace_back(script, mayNameMovies);
+    }
+};
+
+// The walk looks for the words that may name a movie on its way to the script's end tag: it says what
+// mayNameMovies says of the script, wherever the word stands, across the blocks the search reads at once,
+// before a "</" that ends nothing, right before the end tag; and a word after the end tag does not count.
+TEST(MarkupWalk, SaysWhetherAScriptMayNameMovies) {
+    const std::string filler = "var w = k_ + _wa; kf(sw, wF); document.write('</div>');\nshow(_w);\n";
+    for (const std::string_view word : {"swf", "SWF", "ac_fl", "ShockWave", "sw f", "hockwave", "c_fl"}) {
+        for (size_t at = 0; at <= filler.size(); ++at) {
+            for (size_t blanks = 0; blanks < 16; ++blanks) {  // the end tag at every place of a block
+                const std::string script =
+                    filler.substr(0, at) + std::string(word) + filler.substr(at) + std::string(blanks, ' ');
+                for (const std::string_view after : {"</script>", "</SCRIPT >swf", "</script"}) {
+                    ScriptList list;
+                    walkMarkup("<p>swf<script type=\"text/javascript\">" + script + std::string(after), list);
+                    const std::vector<std::pair<std::string, bool>> want = {{script, mayNameMovies(script)}};
+                    EXPECT_EQ(list.scripts, want) << word << " at " << at << " before " << after;
+                }
+            }
         }
     }
 }
