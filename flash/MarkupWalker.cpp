@@ -236,36 +236,53 @@ struct ScriptEnd {
 // Finds the end of the script that starts at from as findEndTag does, and on the same way the words that
 // mayNameMovies seeks: a page's scripts are a third of its bytes, and one pass over them costs less than two.
 // The words are looked for in the whole text: they hold no "<" or ">", so the bytes around the script never
-// complete one.
+// complete one. from is past the ">" of the script's tag, so a byte stands before it.
 ScriptEnd findScriptEnd(std::string_view text, size_t from) {
     constexpr std::string_view SCRIPT = "script";
     const size_t size = text.size();
     bool words = false;
     size_t i = from;
 #if defined(__SSE2__)
-    for (; i + 17 <= size; i += 16) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+    const auto load = [&](size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    };
+    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const auto small = [](__m128i bytes) { return _mm_or_si128(bytes, _mm_set1_epi8(0x20)); };
+    const auto bits = [](__m128i low, __m128i high) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high))
+                                                                   << 16;
+    };
+    // Of the words' letters only a "w" after an "s" or a "k" (swf, shockwave) and a "_" before an "f"
+    // (AC_FL), in any case, are looked at more closely.
+    const auto wordsAt = [&](__m128i bytes, __m128i next, size_t at) {
+        const __m128i before = small(load(at - 1));
+        return _mm_or_si128(
+            _mm_and_si128(equal(small(bytes), 'w'), _mm_or_si128(equal(before, 's'), equal(before, 'k'))),
+            _mm_and_si128(equal(bytes, '_'), equal(small(next), 'f')));
+    };
+    // Thirty-two bytes a step.
+    for (; i + 33 <= size; i += 32) {
+        const __m128i low = load(i);
+        const __m128i high = load(i + 16);
+        const __m128i lowNext = load(i + 1);
+        const __m128i highNext = load(i + 17);
         size_t end = NPOS;
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
-                 _mm_cmpeq_epi8(first, _mm_set1_epi8('<')), _mm_cmpeq_epi8(second, _mm_set1_epi8('/')))));
-             mask != 0; mask &= mask - 1) {
-            const size_t open = i + static_cast<size_t>(__builtin_ctz(mask));
+        for (uint32_t ends = bits(_mm_and_si128(equal(low, '<'), equal(lowNext, '/')),
+                                  _mm_and_si128(equal(high, '<'), equal(highNext, '/')));
+             ends != 0; ends &= ends - 1) {
+            const size_t open = i + static_cast<size_t>(__builtin_ctz(ends));
             if (endTagAt(text, open, SCRIPT)) {
                 end = open;
                 break;
             }
         }
         if (!words) {
-            // As mayNameMovies does: each "w" in either case, and each "_", looked at more closely.
-            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(first, _mm_set1_epi8(0x20)), _mm_set1_epi8('w')),
-                             _mm_cmpeq_epi8(first, _mm_set1_epi8('_')))));
+            uint32_t hits = bits(wordsAt(low, lowNext, i), wordsAt(high, highNext, i + 16));
             if (end != NPOS) {
-                mask &= (1U << (end - i)) - 1;  // the script's own bytes only
+                hits &= (uint32_t{1} << (end - i)) - 1;  // the script's own bytes only
             }
-            for (; mask != 0 && !words; mask &= mask - 1) {
-                words = movieWordAt(text, i + static_cast<size_t>(__builtin_ctz(mask)));
+            for (; hits != 0 && !words; hits &= hits - 1) {
+                words = movieWordAt(text, i + static_cast<size_t>(__builtin_ctz(hits)));
             }
         }
         if (end != NPOS) {

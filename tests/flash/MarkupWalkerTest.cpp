@@ -65,7 +65,7 @@ TEST(MarkupWalk, SaysWhetherAScriptMayNameMovies) {
     const std::string filler = "var w = k_ + _wa; kf(sw, wF); document.write('</div>');\nshow(_w);\n";
     for (const std::string_view word : {"swf", "SWF", "ac_fl", "ShockWave", "sw f", "hockwave", "c_fl"}) {
         for (size_t at = 0; at <= filler.size(); ++at) {
-            for (size_t blanks = 0; blanks < 16; ++blanks) {  // the end tag at every place of a block
+            for (size_t blanks = 0; blanks < 32; ++blanks) {  // the end tag at every place of a block
                 const std::string script =
                     filler.substr(0, at) + std::string(word) + filler.substr(at) + std::string(blanks, ' ');
                 for (const std::string_view after : {"</script>", "</SCRIPT >swf", "</script"}) {
