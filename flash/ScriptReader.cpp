@@ -113,6 +113,53 @@ public:
 
     void read();
 
+    // The lexer's calls, at the offset of each token.
+    void onStretch(size_t at, std::string_view stretch, char stop) {
+        m_at = at;
+        onStretch(stretch, stop);
+    }
+    void onLiteral(size_t at, std::string_view literal, char quote) {
+        m_at = at;
+        onLiteral(literal, quote);
+    }
+    void onPlus(size_t at) {
+        m_at = at;
+        onPlus();
+    }
+    void onAssign(size_t at, bool adding) {
+        m_at = at;
+        onAssign(adding);
+    }
+    void onOpen(size_t at, char bracket) {
+        m_at = at;
+        onOpen(bracket);
+    }
+    void onClose(size_t at, char bracket) {
+        m_at = at;
+        onClose(bracket);
+    }
+    void onComma(size_t at) {
+        m_at = at;
+        onComma();
+    }
+    void onColon(size_t at) {
+        m_at = at;
+        onColon();
+    }
+    void onRegex(size_t at) {
+        m_at = at;
+        onOther();
+        m_previous = Token::Close;  // a value, as after ")"
+    }
+    void onOther(size_t at) {
+        m_at = at;
+        onOther();
+    }
+    void onEnd(size_t at) {
+        m_at = at;
+        endChain();
+    }
+
 private:
     enum class Token { None, Operand, Literal, Open, Close, Comma, Colon, Assign, AddAssign, Plus, Other };
     using Place = ChainPlace::Kind;
@@ -180,49 +227,7 @@ private:
 };
 
 void Reader::read() {
-    using Kind = ScriptToken::Kind;
-    ScriptLexer lexer(m_script);
-    while (true) {
-        const ScriptToken token = lexer.next();
-        m_at = token.at;
-        switch (token.kind) {
-            case Kind::Stretch:
-                onStretch(token.text, token.mark);
-                break;
-            case Kind::Literal:
-                onLiteral(token.text, token.mark);
-                break;
-            case Kind::Plus:
-                onPlus();
-                break;
-            case Kind::AddAssign:
-            case Kind::Assign:
-                onAssign(token.kind == Kind::AddAssign);
-                break;
-            case Kind::Open:
-                onOpen(token.mark);
-                break;
-            case Kind::Close:
-                onClose(token.mark);
-                break;
-            case Kind::Comma:
-                onComma();
-                break;
-            case Kind::Colon:
-                onColon();
-                break;
-            case Kind::Regex:
-                onOther();
-                m_previous = Token::Close;  // a value, as after ")"
-                break;
-            case Kind::Other:
-                onOther();
-                break;
-            case Kind::End:
-                endChain();
-                return;
-        }
-    }
+    ScriptLexer(m_script).read(*this);
 }
 
 const Stretch& Reader::lastStretch() {
