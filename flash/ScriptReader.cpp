@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "flash/ByteSearch.h"
 #include "flash/MovieTokens.h"
 #include "flash/PageTextDecoding.h"
 #include "flash/ScriptCalls.h"
@@ -24,12 +25,12 @@ constexpr auto NPOS = std::string_view::npos;
 // Brackets open at once beyond this are counted but not followed.
 constexpr size_t MAX_FRAMES = 64;
 
+// A "<" or a ".swf" (in any case) in literal: one search for both bytes, sixteen at a time where the
+// processor can.
 bool holdsSwfOrMarkup(std::string_view literal) {
-    if (std::memchr(literal.data(), '<', literal.size()) != nullptr) {
-        return true;
-    }
-    for (size_t dot = literal.find('.'); dot != NPOS; dot = literal.find('.', dot + 1)) {
-        if (startsWithIgnoringCase(literal.substr(dot), ".swf")) {
+    for (size_t at = findAnyOf<'<', '.'>(literal, 0); at < literal.size();
+         at = findAnyOf<'<', '.'>(literal, at + 1)) {
+        if (literal[at] == '<' || startsWithIgnoringCase(literal.substr(at), ".swf")) {
             return true;
         }
     }

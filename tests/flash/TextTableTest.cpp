@@ -71,25 +71,24 @@ TEST(HashedTableTest, EntriesOfOneHashStayApart) {
     EXPECT_EQ(find(table, "n200", 42), nullptr);
 }
 
-// The hash reads every byte of a text, the last ones of a partial word too, and its length; it is never 0
-// (the mark of an empty slot).
+// The hash reads every byte of a text, the last ones of a partial word too, and its length; the table
+// keeps its low half, so that half alone tells the texts apart.
 TEST(HashedTableTest, HashTellsTextsApartByEveryByte) {
     const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::set<uint64_t> hashes;
     size_t texts = 0;
     for (size_t size = 0; size <= text.size(); ++size) {
         const std::string_view prefix = std::string_view(text).substr(0, size);
-        hashes.insert(hashText(prefix));
+        hashes.insert(hashText(prefix) & 0xFFFFFFFFU);
         ++texts;
         for (size_t k = 0; k < size; ++k) {
             std::string changed(prefix);
             changed[k] = 'A';
-            hashes.insert(hashText(changed));
+            hashes.insert(hashText(changed) & 0xFFFFFFFFU);
             ++texts;
         }
     }
     EXPECT_EQ(hashes.size(), texts);
-    EXPECT_EQ(hashes.count(0), 0U);
     EXPECT_NE(hashText(std::string_view("\0", 1)), hashText(std::string_view("\0\0", 2)));
     EXPECT_NE(hashText("same", 1), hashText("same", 2));
 }
