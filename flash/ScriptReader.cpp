@@ -473,17 +473,24 @@ void Reader::appendDecoded(const Part& part) {
 }  // namespace
 
 bool mayNameMovies(std::string_view script) {
-    // Every word sought holds a "w" or a "_"; every script of a page is asked, so the search looks at sixteen
-    // bytes at a time where the processor can, and at each "w" (in any case: an OR with 0x20 maps only the
-    // capital and the small letter onto the small one) or "_" among them.
+    // Every word sought holds a "w" after an "s" or a "k" (swf, shockwave) or a "_" before an "f" (AC_FL), in
+    // any case (an OR with 0x20 maps only the capital and the small letter onto the small one). Every script
+    // of a page is asked, so the search looks at sixteen bytes at a time where the processor can, each beside
+    // the bytes before and after it, and only such pairs are looked at more closely.
     const size_t size = script.size();
-    size_t i = 0;
+    size_t i = 1;  // no word sought starts with its "w" or its "_"
 #if defined(__SSE2__)
-    for (; i + 16 <= size; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(script.data() + i));
-        const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('w')),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+    const auto load = [&](size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(script.data() + at));
+    };
+    const auto small = [](__m128i bytes) { return _mm_or_si128(bytes, _mm_set1_epi8(0x20)); };
+    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    for (; i + 17 <= size; i += 16) {
+        const __m128i bytes = load(i);
+        const __m128i before = small(load(i - 1));
+        const __m128i hits = _mm_or_si128(
+            _mm_and_si128(equal(small(bytes), 'w'), _mm_or_si128(equal(before, 's'), equal(before, 'k'))),
+            _mm_and_si128(equal(bytes, '_'), equal(small(load(i + 1)), 'f')));
         for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
             if (movieWordAt(script, i + static_cast<size_t>(__builtin_ctz(mask)))) {
                 return true;

@@ -44,7 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"swf_apart", "sw f", false}, WordCase{"wf_alone", "wf", false},
                       WordCase{"shockwav_cut", "shockwav", false},
                       WordCase{"hockwave_cut", "hockwave", false}, WordCase{"c_fl_cut", "c_fl", false},
-                      WordCase{"ac_f_cut", "ac_f", false}),
+                      WordCase{"ac_f_cut", "ac_f", false}, WordCase{"swf_mixed", "sWf", true},
+                      WordCase{"ac_fl_mixed", "Ac_Fl", true}, WordCase{"shockwave_mixed", "sHocKWave", true},
+                      WordCase{"delete_for_w",
+                               "s\x7F"
+                               "f",
+                               false},
+                      WordCase{"delete_for_underscore",
+                               "ac\x7F"
+                               "fl",
+                               false},
+                      WordCase{"underscore_for_w", "s_f", false}),
     [](const auto& testCase) { return testCase.param.name; });
 
 }  // namespace
