@@ -8,9 +8,11 @@ namespace {
 
 constexpr auto NPOS = std::string_view::npos;
 
+}  // namespace
+
 // The words after which a value follows, so that the name before them is no operand: return, typeof,
 // case, ... Asked of nearly every stretch, so the length picks the few words to compare.
-bool isKeywordBeforeValue(std::string_view word) {
+bool scriptbytes::isKeywordBeforeValue(std::string_view word) {
     switch (word.size()) {
         case 2:
             return word == "in" || word == "of" || word == "do";
@@ -27,44 +29,6 @@ bool isKeywordBeforeValue(std::string_view word) {
         default:
             return false;
     }
-}
-
-}  // namespace
-
-bool isIdentifierByte(char c) {
-    return scriptbytes::CLASSES.of[static_cast<uint8_t>(c)] == scriptbytes::IDENTIFIER;
-}
-
-Stretch readStretch(std::string_view text) {
-    Stretch s;
-    size_t begin = 0;
-    while (isScriptBlank(text[begin])) {
-        ++begin;
-    }
-    const size_t end = text.size();
-    size_t start = end;
-    while (start > begin && (isIdentifierByte(text[start - 1]) || text[start - 1] == '.')) {
-        --start;
-    }
-    while (start < end && text[start] == '.') {
-        ++start;
-    }
-    if (start == end) {
-        return s;  // ends with an operator
-    }
-    s.name = text.substr(start, end - start);
-    s.operand = !isKeywordBeforeValue(s.name);
-    s.single = start == begin;
-    size_t wordEnd = start;
-    while (wordEnd > begin && isScriptBlank(text[wordEnd - 1])) {
-        --wordEnd;
-    }
-    size_t wordStart = wordEnd;
-    while (wordStart > begin && isIdentifierByte(text[wordStart - 1])) {
-        --wordStart;
-    }
-    s.before = text.substr(wordStart, wordEnd - wordStart);
-    return s;
 }
 
 // Whether the "<" or "-" at at starts a comment line: "<!--", or "-->" first on its line.

@@ -16,42 +16,85 @@ struct Stretch {
     std::string_view before;  // the word before it
 };
 
-// text holds something besides blanks and ends with its last non-blank byte.
-Stretch readStretch(std::string_view text);
-
-bool isIdentifierByte(char c);
-
 namespace scriptbytes {
 
-enum Class : uint8_t { PLAIN, STOP, IDENTIFIER };
+// Ordered so that identifiers and dots, which make dotted names, come last.
+enum Class : uint8_t { PLAIN, BLANK, STOP, IDENTIFIER, DOT };
 
 constexpr bool isIdentifier(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
            c == '$' || c >= 0x80;
 }
 
-// Each byte's class: the bytes that end a stretch of identifiers, numbers, blanks and other operators, and
-// the bytes of identifiers.
+// Each byte's class: the bytes that end a stretch of identifiers, numbers, blanks and other operators, the
+// bytes of identifiers, the dot and the blanks.
 struct Classes {
     uint8_t of[256];
 };
 constexpr Classes classes() {
     Classes table{};
     for (int c = 0; c < 256; ++c) {
-        table.of[c] = isIdentifier(c) ? IDENTIFIER : PLAIN;
+        table.of[c] = isIdentifier(c) ? IDENTIFIER : isScriptBlank(static_cast<char>(c)) ? BLANK : PLAIN;
     }
     for (const char c : std::string_view("\"'`/<-+=()[]{},:;")) {
         table.of[static_cast<uint8_t>(c)] = STOP;
     }
+    table.of[static_cast<uint8_t>('.')] = DOT;
     return table;
 }
 inline constexpr Classes CLASSES = classes();
 
-constexpr unsigned isStop(char c) {
-    return CLASSES.of[static_cast<uint8_t>(c)] == STOP ? 1U : 0U;
+constexpr uint8_t classOf(char c) {
+    return CLASSES.of[static_cast<uint8_t>(c)];
 }
 
+constexpr unsigned isStop(char c) {
+    return classOf(c) == STOP ? 1U : 0U;
+}
+
+bool isKeywordBeforeValue(std::string_view word);
+
 }  // namespace scriptbytes
+
+inline bool isIdentifierByte(char c) {
+    return scriptbytes::classOf(c) == scriptbytes::IDENTIFIER;
+}
+
+// text holds something besides blanks and ends with its last non-blank byte.
+inline Stretch readStretch(std::string_view text) {
+    using namespace scriptbytes;
+    Stretch s;
+    size_t begin = 0;
+    while (classOf(text[begin]) == BLANK) {
+        ++begin;
+    }
+    const size_t end = text.size();
+    size_t start = end;
+    while (start > begin && classOf(text[start - 1]) >= IDENTIFIER) {
+        --start;
+    }
+    while (start < end && text[start] == '.') {
+        ++start;
+    }
+    if (start == end) {
+        return s;  // ends with an operator
+    }
+    s.name = text.substr(start, end - start);
+    s.operand = !isKeywordBeforeValue(s.name);
+    s.single = start == begin;
+    size_t wordEnd = start;
+    while (wordEnd > begin && classOf(text[wordEnd - 1]) == BLANK) {
+        --wordEnd;
+    }
+    size_t wordStart = wordEnd;
+    while (wordStart > begin && classOf(text[wordStart - 1]) == IDENTIFIER) {
+        --wordStart;
+    }
+    s.before = text.substr(wordStart, wordEnd - wordStart);
+    return s;
+}
+
+namespace scriptbytes {}  // namespace scriptbytes
 
 // Cuts script text into tokens without running it, and hands them to a reader as it goes: the string
 // literals, what joins and surrounds them ("+", "=", "+=", brackets, commas, colons), and between these
@@ -105,7 +148,7 @@ void ScriptLexer::read(Reader& reader) {
     // hold more than blanks.
     const auto takeStretch = [&](size_t end, char stop) {
         size_t last = end;
-        while (last > m_stretchStart && isScriptBlank(s[last - 1])) {
+        while (last > m_stretchStart && scriptbytes::classOf(s[last - 1]) == scriptbytes::BLANK) {
             --last;
         }
         if (last == m_stretchStart) {
