@@ -475,8 +475,8 @@ void Reader::appendDecoded(const Part& part) {
 bool mayNameMovies(std::string_view script) {
     // Every word sought holds a "w" after an "s" or a "k" (swf, shockwave) or a "_" before an "f" (AC_FL), in
     // any case (an OR with 0x20 maps only the capital and the small letter onto the small one). Every script
-    // of a page is asked, so the search looks at sixteen bytes at a time where the processor can, each beside
-    // the bytes before and after it, and only such pairs are looked at more closely.
+    // of a page is asked, so the search looks at 32 bytes at a time where the processor can: first for any
+    // "w" or "_", and only where there is one for those pairs, which alone are looked at more closely.
     const size_t size = script.size();
     size_t i = 1;  // no word sought starts with its "w" or its "_"
 #if defined(__SSE2__)
@@ -485,13 +485,23 @@ bool mayNameMovies(std::string_view script) {
     };
     const auto small = [](__m128i bytes) { return _mm_or_si128(bytes, _mm_set1_epi8(0x20)); };
     const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    for (; i + 17 <= size; i += 16) {
-        const __m128i bytes = load(i);
-        const __m128i before = small(load(i - 1));
+    const auto anyAt = [&](size_t at) {
+        const __m128i bytes = load(at);
+        return _mm_or_si128(equal(small(bytes), 'w'), equal(bytes, '_'));
+    };
+    const auto pairsAt = [&](size_t at) {
+        const __m128i bytes = load(at);
+        const __m128i before = small(load(at - 1));
         const __m128i hits = _mm_or_si128(
             _mm_and_si128(equal(small(bytes), 'w'), _mm_or_si128(equal(before, 's'), equal(before, 'k'))),
-            _mm_and_si128(equal(bytes, '_'), equal(small(load(i + 1)), 'f')));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            _mm_and_si128(equal(bytes, '_'), equal(small(load(at + 1)), 'f')));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    for (; i + 33 <= size; i += 32) {
+        if (_mm_movemask_epi8(_mm_or_si128(anyAt(i), anyAt(i + 16))) == 0) {
+            continue;
+        }
+        for (unsigned mask = pairsAt(i) | (pairsAt(i + 16) << 16); mask != 0; mask &= mask - 1) {
             if (movieWordAt(script, i + static_cast<size_t>(__builtin_ctz(mask)))) {
                 return true;
             }
