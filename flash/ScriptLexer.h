@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/AsciiText.h"
 
 namespace corvelle {
@@ -60,6 +64,48 @@ inline bool isIdentifierByte(char c) {
     return scriptbytes::classOf(c) == scriptbytes::IDENTIFIER;
 }
 
+namespace scriptbytes {
+
+#if defined(__SSE2__)
+// Bit k set when bytes[k] is an identifier's byte or a dot, for the sixteen bytes at bytes: letters in
+// either case (an OR with 0x20 maps the capitals onto the small letters), digits, "_", "$", ".", and the
+// bytes beyond ASCII (negative as signed bytes).
+inline unsigned nameMask16(const char* bytes) {
+    const auto equal = [](__m128i a, char b) { return _mm_cmpeq_epi8(a, _mm_set1_epi8(b)); };
+    // Within first..first+span: the distance from first, taken as an unsigned byte, is at most span.
+    const auto within = [](__m128i a, char first, char span) {
+        const __m128i distance = _mm_sub_epi8(a, _mm_set1_epi8(first));
+        return _mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi8(span)), distance);
+    };
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i letters = within(_mm_or_si128(b, _mm_set1_epi8(0x20)), 'a', 25);
+    const __m128i others =
+        _mm_or_si128(_mm_or_si128(within(b, '0', 9), _mm_cmplt_epi8(b, _mm_setzero_si128())),
+                     _mm_or_si128(_mm_or_si128(equal(b, '_'), equal(b, '$')), equal(b, '.')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, others)));
+}
+#endif
+
+// Where the run of identifiers' bytes and dots that ends at end begins: a dotted name, read from its end.
+// Sixteen bytes at a time where the processor can: the names of scripts are long (document.getElementById).
+inline size_t nameStart(std::string_view text, size_t end) {
+    size_t start = end;
+#if defined(__SSE2__)
+    for (; start >= 16; start -= 16) {
+        if (const unsigned others = ~nameMask16(text.data() + start - 16) & 0xFFFFU; others != 0) {
+            // After the last byte that is neither.
+            return start - 16 + static_cast<size_t>(32 - __builtin_clz(others));
+        }
+    }
+#endif
+    while (start > 0 && classOf(text[start - 1]) >= IDENTIFIER) {
+        --start;
+    }
+    return start;
+}
+
+}  // namespace scriptbytes
+
 // text holds something besides blanks and ends with its last non-blank byte.
 inline Stretch readStretch(std::string_view text) {
     using namespace scriptbytes;
@@ -69,10 +115,8 @@ inline Stretch readStretch(std::string_view text) {
         ++begin;
     }
     const size_t end = text.size();
-    size_t start = end;
-    while (start > begin && classOf(text[start - 1]) >= IDENTIFIER) {
-        --start;
-    }
+    // The blanks before begin end the name, if nothing else does.
+    size_t start = nameStart(text, end);
     while (start < end && text[start] == '.') {
         ++start;
     }
