@@ -135,7 +135,9 @@ bool ScriptLexer::atLineStart(size_t at) const {
 // a literal, a closing bracket), but after a keyword such as return or typeof.
 bool ScriptLexer::regexMayStart() const {
     if (m_last == Last::Stretch) {
-        return !isIdentifierByte(m_lastStretch.back()) || !readStretch(m_lastStretch).operand;
+        return !isIdentifierByte(m_lastStretch.back()) ||
+               !readStretch(m_lastStretch, static_cast<size_t>(m_lastStretch.data() - m_script.data()))
+                    .operand;
     }
     return m_last != Last::Value;
 }

@@ -86,16 +86,22 @@ inline unsigned nameMask16(const char* bytes) {
 }
 #endif
 
-// Where the run of identifiers' bytes and dots that ends at end begins: a dotted name, read from its end.
-// Sixteen bytes at a time where the processor can: the names of scripts are long (document.getElementById).
-inline size_t nameStart(std::string_view text, size_t end) {
+// Where the run of identifiers' bytes and dots that ends at end begins: a dotted name, read from its end,
+// no further back than text's start. Sixteen bytes at a time where the processor can, and where readable
+// bytes before text (of the same script) let the sixteen bytes before a short name's end be read at once.
+inline size_t nameStart(std::string_view text, size_t end, size_t readable = 0) {
     size_t start = end;
 #if defined(__SSE2__)
-    for (; start >= 16; start -= 16) {
+    while (start > 0 && start + readable >= 16) {
         if (const unsigned others = ~nameMask16(text.data() + start - 16) & 0xFFFFU; others != 0) {
-            // After the last byte that is neither.
-            return start - 16 + static_cast<size_t>(32 - __builtin_clz(others));
+            // After the last byte that is neither, or text's start if that comes later.
+            const size_t after = start + static_cast<size_t>(32 - __builtin_clz(others));
+            return after > 16 ? after - 16 : 0;
         }
+        if (start <= 16) {
+            return 0;
+        }
+        start -= 16;
     }
 #endif
     while (start > 0 && classOf(text[start - 1]) >= IDENTIFIER) {
@@ -106,8 +112,9 @@ inline size_t nameStart(std::string_view text, size_t end) {
 
 }  // namespace scriptbytes
 
-// text holds something besides blanks and ends with its last non-blank byte.
-inline Stretch readStretch(std::string_view text) {
+// text holds something besides blanks and ends with its last non-blank byte; the readable bytes before it
+// belong to the same script.
+inline Stretch readStretch(std::string_view text, size_t readable = 0) {
     using namespace scriptbytes;
     Stretch s;
     size_t begin = 0;
@@ -116,7 +123,7 @@ inline Stretch readStretch(std::string_view text) {
     }
     const size_t end = text.size();
     // The blanks before begin end the name, if nothing else does.
-    size_t start = nameStart(text, end);
+    size_t start = nameStart(text, end, readable);
     while (start < end && text[start] == '.') {
         ++start;
     }

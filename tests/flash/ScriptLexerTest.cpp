@@ -24,21 +24,30 @@ size_t nameStartByBytes(std::string_view text, size_t end) {
 }
 
 // Every byte value at every place of names of every length up to three blocks of the sixteen bytes read at
-// once: the name begins after it exactly when the byte is not one of a name's.
+// once: the name begins after it exactly when the byte is not one of a name's. The bytes of the script before
+// the text may be read, but the name never reaches back into them, whatever they are.
 TEST(ScriptNameStartTest, StopsAtEveryByteThatNoNameHolds) {
     const std::string letters = "aZ09_$.\x80zA9\xFFm.Nq$";
-    for (size_t size = 1; size <= 48; ++size) {
-        std::string name;
-        for (size_t k = 0; k < size; ++k) {
-            name += letters[k % letters.size()];
-        }
-        ASSERT_EQ(scriptbytes::nameStart(name, size), 0U) << name;
-        for (int byte = 0; byte < 256; ++byte) {
-            for (size_t at = 0; at < size; ++at) {
-                std::string text = name;
-                text[at] = static_cast<char>(byte);
-                ASSERT_EQ(scriptbytes::nameStart(text, size), nameStartByBytes(text, size))
-                    << "byte " << byte << " at " << at << " of " << size;
+    for (const std::string before :
+         {"", "(", "var abcdefghijklmnopqrstuvwxyz.$_ = ", "x", "(ab", "abcdefghijklmnopqrstuvwxyz"}) {
+        for (size_t size = 1; size <= 48; ++size) {
+            std::string script = before;
+            for (size_t k = 0; k < size; ++k) {
+                script += letters[k % letters.size()];
+            }
+            const auto nameStartIn = [&](const std::string& text) {
+                return scriptbytes::nameStart(std::string_view(text).substr(before.size()), size,
+                                              before.size());
+            };
+            ASSERT_EQ(nameStartIn(script), 0U) << script;
+            for (int byte = 0; byte < 256; ++byte) {
+                for (size_t at = 0; at < size; ++at) {
+                    std::string text = script;
+                    text[before.size() + at] = static_cast<char>(byte);
+                    ASSERT_EQ(nameStartIn(text),
+                              nameStartByBytes(std::string_view(text).substr(before.size()), size))
+                        << "byte " << byte << " at " << at << " of " << size << " after " << before;
+                }
             }
         }
     }
