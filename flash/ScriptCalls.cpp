@@ -20,20 +20,36 @@ const ScriptFrame* frameAt(std::span<const ScriptFrame> frames, size_t index) {
 }  // namespace
 
 Callee calleeOf(std::string_view name, bool isNew) {
+    // Asked of every call a script makes: the length of the name's last component picks the few names to
+    // compare.
     const std::string_view last = lastComponent(name);
-    if (last == "embedSWF") {
-        return Callee::EmbedSwf;
+    switch (last.size()) {
+        case 8:
+            if (last == "embedSWF") {
+                return Callee::EmbedSwf;
+            }
+            break;
+        case 9:
+            if (isNew && last == "SWFObject") {
+                return Callee::NewSwfObject;
+            }
+            if (last == "createSWF") {
+                return Callee::CreateSwf;
+            }
+            break;
+        case 11:
+            if (isNew && last == "FlashObject") {
+                return Callee::NewSwfObject;
+            }
+            if (last == "addVariable") {
+                return Callee::AddVariable;
+            }
+            break;
+        default:
+            break;
     }
-    if (isNew && (last == "SWFObject" || last == "FlashObject")) {
-        return Callee::NewSwfObject;
-    }
-    if (name.ends_with("AC_FL_RunContent")) {
-        return Callee::AcFlRunContent;
-    }
-    if (last == "addVariable") {
-        return Callee::AddVariable;
-    }
-    return last == "createSWF" ? Callee::CreateSwf : Callee::Other;
+    // AC_FL_RunContent, whatever stands before it.
+    return name.ends_with("AC_FL_RunContent") ? Callee::AcFlRunContent : Callee::Other;
 }
 
 bool mayNameMovieAt(std::span<const ScriptFrame> frames, const ChainPlace& place) {
