@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CalleeCase{"longer_last_part", "so.addVariables", false, Callee::Other},
                       CalleeCase{"shorter_last_part", "so.embedSW", false, Callee::Other},
                       CalleeCase{"name_before_the_dot", "embedSWF.call", false, Callee::Other},
+                      CalleeCase{"longer_word", "myembedSWF", false, Callee::Other},
+                      CalleeCase{"longer_dotted_word", "swf.newFlashObject", true, Callee::Other},
+                      CalleeCase{"deeper_create_swf", "a.b.createSWF", false, Callee::CreateSwf},
                       CalleeCase{"empty", "", false, Callee::Other}),
     test::LabelName());
 
