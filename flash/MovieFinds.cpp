@@ -41,29 +41,30 @@ std::string_view MovieFinds::TextStore::keep(std::string_view text) {
 }
 
 uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string_view>& texts, TextIndex& index) {
-    const auto found = index.find(text);
-    if (found != index.end()) {
-        return found->second;
+    const auto [number, added] = index.findOrAdd(
+        hashText(text), [&](uint32_t known) { return texts[known] == text; },
+        [&] { return static_cast<uint32_t>(texts.size()); });
+    if (added) {
+        texts.push_back(m_store.keep(text));
     }
-    const auto number = static_cast<uint32_t>(texts.size());
-    texts.push_back(m_store.keep(text));
-    index.emplace(texts.back(), number);
-    return number;
+    return *number;
 }
 
 void MovieFinds::add(std::string_view reference, std::string_view container, std::string_view where,
                      std::string_view whereSuffix) {
     const uint32_t containerNumber =
         container.empty() ? NO_CONTAINER : intern(container, m_containers, m_containerIndex);
-    m_key.assign(reinterpret_cast<const char*>(&containerNumber), sizeof containerNumber).append(reference);
-    if (m_seen.contains(m_key)) {
+    const auto [seen, added] = m_seen.findOrAdd(
+        hashText(reference, containerNumber),
+        [&](const Seen& known) { return known.container == containerNumber && known.reference == reference; },
+        [&] {
+            return Seen{m_store.keep(reference), containerNumber};
+        });
+    if (!added) {
         return;
     }
-    const std::string_view key = m_store.keep(m_key);
-    m_seen.insert(key);
     m_where.assign(where).append(whereSuffix);
-    m_finds.push_back(
-        {key.substr(sizeof containerNumber), containerNumber, intern(m_where, m_wheres, m_whereIndex)});
+    m_finds.push_back({seen->reference, containerNumber, intern(m_where, m_wheres, m_whereIndex)});
 }
 
 std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, TextDecoder& decoder) const {
@@ -72,9 +73,8 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
     std::vector<std::optional<std::optional<std::string>>> containers(m_containers.size());
     std::vector<std::u16string> wheres(m_wheres.size());
     std::vector<DeepFind> found;
-    found.reserve(m_finds.size());  // the set below holds views into these URLs
-    std::unordered_set<std::u16string_view> listed;
-    listed.reserve(m_finds.size());
+    found.reserve(m_finds.size());
+    HashedTable<uint32_t> listed;  // the numbers of the finds in found
     std::string converted;
     for (const Find& find : m_finds) {
         // References in ASCII, nearly all of them, go to the resolver as they are.
@@ -99,7 +99,15 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
         }
         // Put in the list first and taken back when listed before: the URL is hashed once.
         found.push_back({utf8ToWide(*url), {}});
-        if (!listed.insert(found.back().url).second) {
+        const std::u16string_view listing = found.back().url;
+        const auto added = listed
+                               .findOrAdd(
+                                   hashText({reinterpret_cast<const char*>(listing.data()),
+                                             listing.size() * sizeof(char16_t)}),
+                                   [&](uint32_t known) { return found[known].url == listing; },
+                                   [&] { return static_cast<uint32_t>(found.size() - 1); })
+                               .second;
+        if (!added) {
             found.pop_back();
             continue;
         }

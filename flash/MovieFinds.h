@@ -4,11 +4,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "flash/DeepScanner.h"
+#include "flash/TextTable.h"
 
 namespace corvelle {
 
@@ -54,18 +53,23 @@ private:
         size_t m_left = 0;
     };
 
-    using TextIndex = std::unordered_map<std::string_view, uint32_t>;
+    // A text's number in its list.
+    using TextIndex = HashedTable<uint32_t>;
+    // A reference with its container, found before.
+    struct Seen {
+        std::string_view reference;  // kept in m_store
+        uint32_t container;
+    };
 
     uint32_t intern(std::string_view text, std::vector<std::string_view>& texts, TextIndex& index);
 
     TextStore m_store;
     std::vector<Find> m_finds;
-    std::unordered_set<std::string_view> m_seen;  // container number and reference
+    HashedTable<Seen> m_seen;
     std::vector<std::string_view> m_containers;
     TextIndex m_containerIndex;
     std::vector<std::string_view> m_wheres;
     TextIndex m_whereIndex;
-    std::string m_key;
     std::string m_where;
 };
 

@@ -82,28 +82,59 @@ struct CurlText {
     ~CurlText() { libcurl().free(text); }
 };
 
-// Letters, digits and "-._~!$&'()*+,;=:@/": looked up in a table, as every byte of every reference is.
-constexpr std::array<bool, 256> plainBytes() {
-    std::array<bool, 256> plain{};
+// The bytes of plain references: letters, digits and "-._~!$&'()*+,;=:@/", with the three that the
+// checks of a plain reference look at told apart. Looked up in a table, as every byte of every reference is.
+enum PlainByte : uint8_t { NOT_PLAIN, PLAIN, SLASH, COLON, DOT };
+
+constexpr std::array<uint8_t, 256> plainBytes() {
+    std::array<uint8_t, 256> plain{};
     for (int c = 0; c < 256; ++c) {
         plain[static_cast<size_t>(c)] =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? PLAIN : NOT_PLAIN;
     }
-    for (const char c : std::string_view("-._~!$&'()*+,;=:@/")) {
-        plain[static_cast<uint8_t>(c)] = true;
+    for (const char c : std::string_view("-_~!$&'()*+,;=@")) {
+        plain[static_cast<uint8_t>(c)] = PLAIN;
     }
+    plain['/'] = SLASH;
+    plain[':'] = COLON;
+    plain['.'] = DOT;
     return plain;
 }
-constexpr std::array<bool, 256> PLAIN_BYTES = plainBytes();
+constexpr std::array<uint8_t, 256> PLAIN_BYTES = plainBytes();
 
-bool isPlainByte(char c) {
-    return PLAIN_BYTES[static_cast<uint8_t>(c)];
-}
-
-bool isPlainReference(std::string_view reference) {
-    return !reference.empty() && reference.find("//") == std::string_view::npos &&
-           std::all_of(reference.begin(), reference.end(), isPlainByte) &&
-           reference.substr(0, reference.find('/')).find(':') == std::string_view::npos;
+// Whether reference is plain (see BaseAddress), in one pass over it; dotSegment: a "/." stands in it,
+// where a dot segment may start.
+bool isPlainReference(std::string_view reference, bool& dotSegment) {
+    if (reference.empty()) {
+        return false;
+    }
+    bool slash = false;  // a "/" came before: a colon no longer stands in the first segment
+    char previous = '\0';
+    dotSegment = false;
+    for (const char c : reference) {
+        switch (PLAIN_BYTES[static_cast<uint8_t>(c)]) {
+            case PLAIN:
+                break;
+            case SLASH:
+                if (previous == '/') {
+                    return false;  // an empty segment
+                }
+                slash = true;
+                break;
+            case COLON:
+                if (!slash) {
+                    return false;  // libcurl would take it for a scheme's
+                }
+                break;
+            case DOT:
+                dotSegment = dotSegment || previous == '/';
+                break;
+            default:
+                return false;
+        }
+        previous = c;
+    }
+    return true;
 }
 
 // RFC 3986 section 5.2.4 on a path that starts with "/": "." and ".." segments go, a ".." taking the
@@ -160,22 +191,27 @@ std::optional<BaseAddress> BaseAddress::of(std::string_view url) {
     BaseAddress base;
     base.m_origin = url.substr(0, pathStart);
     base.m_folder = path.substr(0, path.rfind('/') + 1);
+    base.m_folderDotSegment = base.m_folder.find("/.") != std::string::npos;
     return base;
 }
 
 std::optional<std::string> BaseAddress::resolve(std::string_view reference) const {
-    if (!isPlainReference(reference)) {
+    bool dotSegment = false;
+    if (!isPlainReference(reference, dotSegment)) {
         return std::nullopt;
     }
+    const bool fromRoot = reference.front() == '/';
     std::string url;
     url.reserve(m_origin.size() + m_folder.size() + reference.size());
     url.append(m_origin);
-    if (reference.front() != '/') {
+    if (!fromRoot) {
         url.append(m_folder);
+        // The folder ends with "/": a reference that starts with a dot may start a dot segment there.
+        dotSegment = dotSegment || m_folderDotSegment || reference.front() == '.';
     }
     url.append(reference);
-    // Most paths hold no dot segment, and only a dot can start one.
-    if (url.find("/.", m_origin.size()) != std::string::npos) {
+    // Most paths hold no dot segment, and only a "/." can start one.
+    if (dotSegment) {
         url.replace(m_origin.size(), std::string::npos,
                     withoutDotSegments(std::string_view(url).substr(m_origin.size())));
     }

@@ -24,8 +24,9 @@ public:
     std::optional<std::string> resolve(std::string_view reference) const;
 
 private:
-    std::string m_origin;  // scheme "://" authority
-    std::string m_folder;  // the path up to and with its last "/"
+    std::string m_origin;             // scheme "://" authority
+    std::string m_folder;             // the path up to and with its last "/"
+    bool m_folderDotSegment = false;  // the folder holds a "/."
 };
 
 // Makes the movie references of one page absolute by RFC 3986 reference resolution, with libcurl's URL

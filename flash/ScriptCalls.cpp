@@ -7,10 +7,10 @@
 namespace corvelle {
 namespace {
 
-// The last component of a dotted name: swfobject.embedSWF gives embedSWF.
-std::string_view lastComponent(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+// Whether the last component of a dotted name is word (which holds no dot): the name ends with it, after a
+// dot or nothing.
+bool lastComponentIs(std::string_view name, std::string_view word) {
+    return name.ends_with(word) && (name.size() == word.size() || name[name.size() - word.size() - 1] == '.');
 }
 
 const ScriptFrame* frameAt(std::span<const ScriptFrame> frames, size_t index) {
@@ -20,20 +20,37 @@ const ScriptFrame* frameAt(std::span<const ScriptFrame> frames, size_t index) {
 }  // namespace
 
 Callee calleeOf(std::string_view name, bool isNew) {
-    const std::string_view last = lastComponent(name);
-    if (last == "embedSWF") {
-        return Callee::EmbedSwf;
+    // Asked of every call a script makes: the last byte picks the few names to compare, each at the end.
+    if (name.empty()) {
+        return Callee::Other;
     }
-    if (isNew && (last == "SWFObject" || last == "FlashObject")) {
-        return Callee::NewSwfObject;
+    switch (name.back()) {
+        case 'F':
+            if (lastComponentIs(name, "embedSWF")) {
+                return Callee::EmbedSwf;
+            }
+            if (lastComponentIs(name, "createSWF")) {
+                return Callee::CreateSwf;
+            }
+            break;
+        case 't':
+            if (isNew && (lastComponentIs(name, "SWFObject") || lastComponentIs(name, "FlashObject"))) {
+                return Callee::NewSwfObject;
+            }
+            // AC_FL_RunContent, whatever stands before it.
+            if (name.ends_with("AC_FL_RunContent")) {
+                return Callee::AcFlRunContent;
+            }
+            break;
+        case 'e':
+            if (lastComponentIs(name, "addVariable")) {
+                return Callee::AddVariable;
+            }
+            break;
+        default:
+            break;
     }
-    if (name.ends_with("AC_FL_RunContent")) {
-        return Callee::AcFlRunContent;
-    }
-    if (last == "addVariable") {
-        return Callee::AddVariable;
-    }
-    return last == "createSWF" ? Callee::CreateSwf : Callee::Other;
+    return Callee::Other;
 }
 
 bool mayNameMovieAt(std::span<const ScriptFrame> frames, const ChainPlace& place) {

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "flash/ByteSearch.h"
 #include "flash/MovieTokens.h"
 #include "flash/PageTextDecoding.h"
 #include "flash/ScriptCalls.h"
@@ -24,12 +25,12 @@ constexpr auto NPOS = std::string_view::npos;
 // Brackets open at once beyond this are counted but not followed.
 constexpr size_t MAX_FRAMES = 64;
 
+// A "<" or a ".swf" (in any case) in literal: one search for both bytes, sixteen at a time where the
+// processor can.
 bool holdsSwfOrMarkup(std::string_view literal) {
-    if (std::memchr(literal.data(), '<', literal.size()) != nullptr) {
-        return true;
-    }
-    for (size_t dot = literal.find('.'); dot != NPOS; dot = literal.find('.', dot + 1)) {
-        if (startsWithIgnoringCase(literal.substr(dot), ".swf")) {
+    for (size_t at = findAnyOf<'<', '.'>(literal, 0); at < literal.size();
+         at = findAnyOf<'<', '.'>(literal, at + 1)) {
+        if (literal[at] == '<' || startsWithIgnoringCase(literal.substr(at), ".swf")) {
             return true;
         }
     }
@@ -113,6 +114,53 @@ public:
 
     void read();
 
+    // The lexer's calls, at the offset of each token.
+    void onStretch(size_t at, std::string_view stretch, char stop) {
+        m_at = at;
+        onStretch(stretch, stop);
+    }
+    void onLiteral(size_t at, std::string_view literal, char quote) {
+        m_at = at;
+        onLiteral(literal, quote);
+    }
+    void onPlus(size_t at) {
+        m_at = at;
+        onPlus();
+    }
+    void onAssign(size_t at, bool adding) {
+        m_at = at;
+        onAssign(adding);
+    }
+    void onOpen(size_t at, char bracket) {
+        m_at = at;
+        onOpen(bracket);
+    }
+    void onClose(size_t at, char bracket) {
+        m_at = at;
+        onClose(bracket);
+    }
+    void onComma(size_t at) {
+        m_at = at;
+        onComma();
+    }
+    void onColon(size_t at) {
+        m_at = at;
+        onColon();
+    }
+    void onRegex(size_t at) {
+        m_at = at;
+        onOther();
+        m_previous = Token::Close;  // a value, as after ")"
+    }
+    void onOther(size_t at) {
+        m_at = at;
+        onOther();
+    }
+    void onEnd(size_t at) {
+        m_at = at;
+        endChain();
+    }
+
 private:
     enum class Token { None, Operand, Literal, Open, Close, Comma, Colon, Assign, AddAssign, Plus, Other };
     using Place = ChainPlace::Kind;
@@ -180,54 +228,12 @@ private:
 };
 
 void Reader::read() {
-    using Kind = ScriptToken::Kind;
-    ScriptLexer lexer(m_script);
-    while (true) {
-        const ScriptToken token = lexer.next();
-        m_at = token.at;
-        switch (token.kind) {
-            case Kind::Stretch:
-                onStretch(token.text, token.mark);
-                break;
-            case Kind::Literal:
-                onLiteral(token.text, token.mark);
-                break;
-            case Kind::Plus:
-                onPlus();
-                break;
-            case Kind::AddAssign:
-            case Kind::Assign:
-                onAssign(token.kind == Kind::AddAssign);
-                break;
-            case Kind::Open:
-                onOpen(token.mark);
-                break;
-            case Kind::Close:
-                onClose(token.mark);
-                break;
-            case Kind::Comma:
-                onComma();
-                break;
-            case Kind::Colon:
-                onColon();
-                break;
-            case Kind::Regex:
-                onOther();
-                m_previous = Token::Close;  // a value, as after ")"
-                break;
-            case Kind::Other:
-                onOther();
-                break;
-            case Kind::End:
-                endChain();
-                return;
-        }
-    }
+    ScriptLexer(m_script).read(*this);
 }
 
 const Stretch& Reader::lastStretch() {
     if (!m_stretchKnown) {
-        m_stretchRead = readStretch(m_stretch);
+        m_stretchRead = readStretch(m_stretch, static_cast<size_t>(m_stretch.data() - m_script.data()));
         m_stretchKnown = true;
     }
     return m_stretchRead;
@@ -467,18 +473,35 @@ void Reader::appendDecoded(const Part& part) {
 }  // namespace
 
 bool mayNameMovies(std::string_view script) {
-    // Every word sought holds a "w" or a "_"; every script of a page is asked, so the search looks at sixteen
-    // bytes at a time where the processor can, and at each "w" (in any case: an OR with 0x20 maps only the
-    // capital and the small letter onto the small one) or "_" among them.
+    // Every word sought holds a "w" after an "s" or a "k" (swf, shockwave) or a "_" before an "f" (AC_FL), in
+    // any case (an OR with 0x20 maps only the capital and the small letter onto the small one). Every script
+    // of a page is asked, so the search looks at 32 bytes at a time where the processor can: first for any
+    // "w" or "_", and only where there is one for those pairs, which alone are looked at more closely.
     const size_t size = script.size();
-    size_t i = 0;
+    size_t i = 1;  // no word sought starts with its "w" or its "_"
 #if defined(__SSE2__)
-    for (; i + 16 <= size; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(script.data() + i));
-        const __m128i hits =
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('w')),
-                         _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+    const auto load = [&](size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(script.data() + at));
+    };
+    const auto small = [](__m128i bytes) { return _mm_or_si128(bytes, _mm_set1_epi8(0x20)); };
+    const auto equal = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const auto anyAt = [&](size_t at) {
+        const __m128i bytes = load(at);
+        return _mm_or_si128(equal(small(bytes), 'w'), equal(bytes, '_'));
+    };
+    const auto pairsAt = [&](size_t at) {
+        const __m128i bytes = load(at);
+        const __m128i before = small(load(at - 1));
+        const __m128i hits = _mm_or_si128(
+            _mm_and_si128(equal(small(bytes), 'w'), _mm_or_si128(equal(before, 's'), equal(before, 'k'))),
+            _mm_and_si128(equal(bytes, '_'), equal(small(load(at + 1)), 'f')));
+        return static_cast<unsigned>(_mm_movemask_epi8(hits));
+    };
+    for (; i + 33 <= size; i += 32) {
+        if (_mm_movemask_epi8(_mm_or_si128(anyAt(i), anyAt(i + 16))) == 0) {
+            continue;
+        }
+        for (unsigned mask = pairsAt(i) | (pairsAt(i + 16) << 16); mask != 0; mask &= mask - 1) {
             if (movieWordAt(script, i + static_cast<size_t>(__builtin_ctz(mask)))) {
                 return true;
             }

@@ -17,30 +17,35 @@ void ScriptVariables::set(std::string_view name, std::string_view literal, bool 
 }
 
 void ScriptVariables::forget(std::string_view name, size_t position) {
-    const auto found = m_values.find(name);
-    if (found != m_values.end() && found->second.position <= position) {
-        found->second = {{}, position, false};
+    Variable* const found = find(name, hashText(name));
+    if (found != nullptr && found->value.position <= position) {
+        found->value = {{}, position, false};
     }
 }
 
 void ScriptVariables::assign(std::string_view name, Value value) {
-    const auto [place, added] = m_values.try_emplace(name, value);
-    if (!added && place->second.position <= value.position) {
-        place->second = value;
+    const auto [place, added] = m_values.findOrAdd(
+        hashText(name), [name](const Variable& variable) { return variable.name == name; },
+        [&] {
+            return Variable{name, value};
+        });
+    if (!added && place->value.position <= value.position) {
+        place->value = value;
     }
 }
 
 std::optional<std::string_view> ScriptVariables::use(std::string_view name) {
-    auto found = m_values.find(name);
-    if ((found == m_values.end() || !found->second.known) && !m_unread.empty()) {
+    const uint64_t hash = hashText(name);
+    const Variable* found = find(name, hash);
+    if ((found == nullptr || !found->value.known) && !m_unread.empty()) {
         readUnread();
-        found = m_values.find(name);
+        found = find(name, hash);
     }
-    if (found == m_values.end() || !found->second.known || found->second.literal.size() > m_budget) {
+    if (found == nullptr || !found->value.known || found->value.literal.size() > m_budget) {
         return std::nullopt;
     }
-    m_budget -= found->second.literal.size();
-    return found->second.literal;
+    m_budget -= found->value.literal.size();
+    return found->value.literal;
 }
 
 void ScriptVariables::readUnread() {

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "flash/TextTable.h"
 
 namespace corvelle {
 
@@ -32,14 +33,21 @@ public:
 private:
     struct Value {
         std::string_view literal;
-        size_t position;
-        bool known;
+        size_t position = 0;
+        bool known = false;
+    };
+    struct Variable {
+        std::string_view name;
+        Value value;
     };
 
+    Variable* find(std::string_view name, uint64_t hash) {
+        return m_values.find(hash, [name](const Variable& variable) { return variable.name == name; });
+    }
     void assign(std::string_view name, Value value);
     void readUnread();
 
-    std::unordered_map<std::string_view, Value> m_values;
+    HashedTable<Variable> m_values;
     std::vector<std::pair<std::string_view, size_t>> m_unread;
     std::deque<std::string> m_kept;
     size_t m_budget;

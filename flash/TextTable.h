@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvelle {
+
+// A hash of a text, eight bytes a step: the texts hashed while a page is read are short names and
+// addresses, and a page asks for thousands of them.
+inline uint64_t hashText(std::string_view text, uint64_t seed = 0) {
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+    const char* bytes = text.data();
+    size_t left = text.size();
+    uint64_t hash = (seed + text.size()) * MULTIPLIER;
+    for (; left >= 8; bytes += 8, left -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 29;
+    }
+    if (left > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, left);
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 29;
+    }
+    hash *= MULTIPLIER;
+    return hash ^ (hash >> 32);
+}
+
+// Entries found by their hash and a test of their own: the entries in a list in the order they came, and
+// their numbers in an array of small slots that is probed in turn. No allocation for each entry, and each
+// key hashed once by the caller. Pointers to entries hold until the next add.
+template <typename Entry>
+class HashedTable {
+public:
+    // The entry of that hash for which same(entry) holds; nullptr when none.
+    template <typename Same>
+    Entry* find(uint64_t hash, Same&& same) {
+        if (m_slots.empty()) {
+            return nullptr;
+        }
+        const uint32_t check = checkOf(hash);
+        for (size_t k = check & m_mask;; k = (k + 1) & m_mask) {
+            const Slot slot = m_slots[k];
+            if (slot.number == 0) {
+                return nullptr;
+            }
+            if (slot.check == check && same(m_entries[slot.number - 1])) {
+                return &m_entries[slot.number - 1];
+            }
+        }
+    }
+
+    // The entry as find gives it, else a new one that make() gives; true when it was added.
+    template <typename Same, typename Make>
+    std::pair<Entry*, bool> findOrAdd(uint64_t hash, Same&& same, Make&& make) {
+        if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+            grow();
+        }
+        const uint32_t check = checkOf(hash);
+        size_t k = check & m_mask;
+        for (;; k = (k + 1) & m_mask) {
+            const Slot slot = m_slots[k];
+            if (slot.number == 0) {
+                break;
+            }
+            if (slot.check == check && same(m_entries[slot.number - 1])) {
+                return {&m_entries[slot.number - 1], false};
+            }
+        }
+        m_entries.push_back(make());
+        m_slots[k] = {check, static_cast<uint32_t>(m_entries.size())};
+        return {&m_entries.back(), true};
+    }
+
+    size_t size() const { return m_entries.size(); }
+
+private:
+    struct Slot {
+        uint32_t check;   // the hash's low half, which also gives the slot's place
+        uint32_t number;  // the entry's number from 1; 0: empty
+    };
+
+    static uint32_t checkOf(uint64_t hash) { return static_cast<uint32_t>(hash); }
+
+    void grow() {
+        const size_t slots = m_slots.empty() ? 64 : m_slots.size() * 2;
+        const std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(slots));
+        m_mask = slots - 1;
+        for (const Slot& slot : old) {
+            if (slot.number != 0) {
+                size_t k = slot.check & m_mask;
+                while (m_slots[k].number != 0) {
+                    k = (k + 1) & m_mask;
+                }
+                m_slots[k] = slot;
+            }
+        }
+    }
+
+    std::vector<Entry> m_entries;
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+};
+
+}  // namespace corvelle

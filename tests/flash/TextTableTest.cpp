@@ -1,0 +1,97 @@
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "flash/TextTable.h"
+
+namespace corvelle {
+namespace {
+
+struct Named {
+    std::string_view name;
+    int number = 0;
+};
+
+std::pair<Named*, bool> add(HashedTable<Named>& table, std::string_view name, int number, uint64_t hash) {
+    return table.findOrAdd(
+        hash, [name](const Named& entry) { return entry.name == name; },
+        [&] {
+            return Named{name, number};
+        });
+}
+
+Named* find(HashedTable<Named>& table, std::string_view name, uint64_t hash) {
+    return table.find(hash, [name](const Named& entry) { return entry.name == name; });
+}
+
+// Thousands of names, far more than the table starts with: every one is found again after it has grown
+// many times, each with the entry it was added with, and adding one again adds nothing.
+TEST(HashedTableTest, FindsEveryEntryAfterGrowing) {
+    std::vector<std::string> names;
+    for (int k = 0; k < 5000; ++k) {
+        names.push_back("item" + std::to_string(k));
+    }
+    HashedTable<Named> table;
+    EXPECT_EQ(find(table, "item1", hashText("item1")), nullptr);
+    for (size_t k = 0; k < names.size(); ++k) {
+        const auto [entry, added] = add(table, names[k], static_cast<int>(k), hashText(names[k]));
+        ASSERT_TRUE(added) << names[k];
+        EXPECT_EQ(entry->number, static_cast<int>(k));
+    }
+    EXPECT_EQ(table.size(), names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+        const Named* entry = find(table, names[k], hashText(names[k]));
+        ASSERT_NE(entry, nullptr) << names[k];
+        EXPECT_EQ(entry->number, static_cast<int>(k));
+        const auto [again, added] = add(table, names[k], -1, hashText(names[k]));
+        EXPECT_FALSE(added) << names[k];
+        EXPECT_EQ(again->number, static_cast<int>(k));
+    }
+    EXPECT_EQ(table.size(), names.size());
+    EXPECT_EQ(find(table, "item5000", hashText("item5000")), nullptr);
+}
+
+// Entries of one hash are told apart by their own test, through growth too.
+TEST(HashedTableTest, EntriesOfOneHashStayApart) {
+    std::vector<std::string> names;
+    for (int k = 0; k < 200; ++k) {
+        names.push_back("n" + std::to_string(k));
+    }
+    HashedTable<Named> table;
+    for (size_t k = 0; k < names.size(); ++k) {
+        EXPECT_TRUE(add(table, names[k], static_cast<int>(k), 42).second);
+    }
+    for (size_t k = 0; k < names.size(); ++k) {
+        const Named* entry = find(table, names[k], 42);
+        ASSERT_NE(entry, nullptr) << names[k];
+        EXPECT_EQ(entry->number, static_cast<int>(k));
+    }
+    EXPECT_EQ(find(table, "n200", 42), nullptr);
+}
+
+// The hash reads every byte of a text, the last ones of a partial word too, and its length; the table
+// keeps its low half, so that half alone tells the texts apart.
+TEST(HashedTableTest, HashTellsTextsApartByEveryByte) {
+    const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::set<uint64_t> hashes;
+    size_t texts = 0;
+    for (size_t size = 0; size <= text.size(); ++size) {
+        const std::string_view prefix = std::string_view(text).substr(0, size);
+        hashes.insert(hashText(prefix) & 0xFFFFFFFFU);
+        ++texts;
+        for (size_t k = 0; k < size; ++k) {
+            std::string changed(prefix);
+            changed[k] = 'A';
+            hashes.insert(hashText(changed) & 0xFFFFFFFFU);
+            ++texts;
+        }
+    }
+    EXPECT_EQ(hashes.size(), texts);
+    EXPECT_NE(hashText(std::string_view("\0", 1)), hashText(std::string_view("\0\0", 2)));
+    EXPECT_NE(hashText("same", 1), hashText("same", 2));
+}
+
+}  // namespace
+}  // namespace corvelle
