@@ -39,16 +39,19 @@ bool isAddressAttribute(std::string_view name) {
     return false;
 }
 
-// A browser drops tabs and line breaks from an address.
-std::string withoutLineBreaks(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
+// A browser drops tabs and line breaks from an address: value itself when it holds none, else a copy
+// without them in storage.
+std::string_view withoutLineBreaks(std::string_view value, std::string& storage) {
+    if (value.find_first_of("\t\n\r") == std::string_view::npos) {
+        return value;
+    }
+    storage.clear();
     for (const char c : value) {
         if (c != '\t' && c != '\n' && c != '\r') {
-            out += c;
+            storage += c;
         }
     }
-    return out;
+    return storage;
 }
 
 bool looksLikeMarkup(std::string_view text) {
@@ -92,10 +95,15 @@ const TagAttribute* findAttribute(std::span<const TagAttribute> attributes, std:
     return nullptr;
 }
 
-std::string decoded(std::string_view value) {
-    std::string out;
-    appendCharacterReferencesDecoded(value, out);
-    return out;
+// value with its character references decoded: value itself when it holds none, else a copy in storage. A
+// tag's values are mostly plain, and the ones worth reading would each cost a string otherwise.
+std::string_view decoded(std::string_view value, std::string& storage) {
+    if (value.find('&') == std::string_view::npos) {
+        return value;
+    }
+    storage.clear();
+    appendCharacterReferencesDecoded(value, storage);
+    return storage;
 }
 
 // Reads the page (and what its scripts write) into a list of references.
@@ -142,7 +150,9 @@ void DeepReader::onTag(std::string_view name, std::span<const TagAttribute> attr
     const std::string tag = asciiLowered(name);
     if (tag == "base" && m_depth == 0 && !m_baseHref) {
         if (const TagAttribute* href = findAttribute(attributes, "href")) {
-            m_baseHref = withoutLineBreaks(decoded(href->value));
+            std::string decodedHref;
+            std::string plainHref;
+            m_baseHref = std::string(withoutLineBreaks(decoded(href->value, decodedHref), plainHref));
         }
     }
     if (tag == "param") {
@@ -165,17 +175,19 @@ void DeepReader::readParam(std::span<const TagAttribute> attributes) {
     if (name == nullptr || value == nullptr) {
         return;
     }
-    const std::string parameter = asciiLowered(decoded(name->value));
+    std::string storage;
+    const std::string parameter = asciiLowered(decoded(name->value, storage));
     if (parameter != "movie" && !mentionsSwf(value->value)) {
         return;
     }
-    const std::string text = decoded(value->value);
+    const std::string_view text = decoded(value->value, storage);
     if (parameter == "flashvars") {
         addTokens(text, TextKind::Variables, "flashvars");
         return;
     }
     const std::string where = "param \"" + parameter + "\"";
-    const std::string address = withoutLineBreaks(text);
+    std::string plain;
+    const std::string_view address = withoutLineBreaks(text, plain);
     addTokens(address, TextKind::Address, where);
     if (parameter == "movie") {
         addNamedMovie(address, where, false);
@@ -194,7 +206,8 @@ void DeepReader::readAttribute(std::string_view tag, std::string_view name, std:
         return;
     }
     const std::string attribute = asciiLowered(name);
-    const std::string text = decoded(value);
+    std::string storage;
+    const std::string_view text = decoded(value, storage);
     const std::string_view content = trimmedAscii(text);
     if (attribute.starts_with("on")) {
         readNestedScript(text, mayNameMovies(text));
@@ -210,7 +223,8 @@ void DeepReader::readAttribute(std::string_view tag, std::string_view name, std:
             addTokens(text, TextKind::Words, where);
             return;
         }
-        const std::string address = withoutLineBreaks(text);
+        std::string plain;
+        const std::string_view address = withoutLineBreaks(text, plain);
         addTokens(address, TextKind::Address, where);
         if (flashType &&
             ((tag == "embed" && attribute == "src") || (tag == "object" && attribute == "data"))) {
