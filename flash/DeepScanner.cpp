@@ -1,5 +1,6 @@
 #include "flash/DeepScanner.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_set>
@@ -42,12 +43,13 @@ bool isAddressAttribute(std::string_view name) {
 // A browser drops tabs and line breaks from an address: value itself when it holds none, else a copy
 // without them in storage.
 std::string_view withoutLineBreaks(std::string_view value, std::string& storage) {
-    if (value.find_first_of("\t\n\r") == std::string_view::npos) {
+    const auto lineBreak = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
+    if (std::none_of(value.begin(), value.end(), lineBreak)) {
         return value;
     }
     storage.clear();
     for (const char c : value) {
-        if (c != '\t' && c != '\n' && c != '\r') {
+        if (!lineBreak(c)) {
             storage += c;
         }
     }

@@ -74,11 +74,9 @@ size_t decodeReference(std::string_view value, size_t i, std::string& out) {
 }  // namespace
 
 std::string_view trimmedAscii(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\n\r\f");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\n\r\f") - first + 1);
+    // Not find_first_not_of: it looks each byte up in the set of blanks with a call of its own.
+    const std::string_view content = trimmed(text, isMarkupSpace);
+    return content.empty() ? std::string_view() : content;
 }
 
 void appendCharacterReferencesDecoded(std::string_view value, std::string& out) {
