@@ -75,31 +75,21 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
     std::vector<DeepFind> found;
     found.reserve(m_finds.size());
     HashedTable<uint32_t> listed;  // the numbers of the finds in found
+    const BaseAddress* const plain = resolver.plainBase();
     std::string converted;
     for (const Find& find : m_finds) {
-        // References in ASCII, nearly all of them, go to the resolver as they are.
-        std::string_view reference = find.reference;
-        if (!isAscii(reference)) {
-            converted = wideToUtf8(decoder.widen(reference));
-            reference = converted;
-        }
-        std::optional<std::string> url;
-        if (find.container == NO_CONTAINER) {
-            url = resolver.resolve(reference);
-        } else {
-            const std::string container = pageBytesToUtf8(m_containers[find.container], decoder);
-            auto& absolute = containers[find.container];
-            if (!absolute) {
-                absolute.emplace(endsWithSwf(container) ? std::nullopt : resolver.absolute(container));
+        found.emplace_back();
+        std::u16string& listing = found.back().url;
+        // Most references are plain paths against a plain base, which resolve straight into UTF-16 as
+        // resolver.resolve would (a plain reference is ASCII, with no blank, query or fragment to cut).
+        if (find.container != NO_CONTAINER || plain == nullptr ||
+            !plain->resolveWide(find.reference, listing)) {
+            if (!resolveNarrow(find, resolver, decoder, containers, converted, listing)) {
+                found.pop_back();
+                continue;
             }
-            url = *absolute ? resolver.resolveAgainst(**absolute, reference) : resolver.resolve(reference);
-        }
-        if (!url) {
-            continue;
         }
         // Put in the list first and taken back when listed before: the URL is hashed once.
-        found.push_back({utf8ToWide(*url), {}});
-        const std::u16string_view listing = found.back().url;
         const auto added = listed
                                .findOrAdd(
                                    hashText({reinterpret_cast<const char*>(listing.data()),
@@ -118,6 +108,33 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
         found.back().where = where;
     }
     return found;
+}
+
+bool MovieFinds::resolveNarrow(const Find& find, const MovieUrlResolver& resolver, TextDecoder& decoder,
+                               std::vector<std::optional<std::optional<std::string>>>& containers,
+                               std::string& converted, std::u16string& url) const {
+    // References in ASCII, nearly all of them, go to the resolver as they are.
+    std::string_view reference = find.reference;
+    if (!isAscii(reference)) {
+        converted = wideToUtf8(decoder.widen(reference));
+        reference = converted;
+    }
+    std::optional<std::string> narrow;
+    if (find.container == NO_CONTAINER) {
+        narrow = resolver.resolve(reference);
+    } else {
+        const std::string container = pageBytesToUtf8(m_containers[find.container], decoder);
+        auto& absolute = containers[find.container];
+        if (!absolute) {
+            absolute.emplace(endsWithSwf(container) ? std::nullopt : resolver.absolute(container));
+        }
+        narrow = *absolute ? resolver.resolveAgainst(**absolute, reference) : resolver.resolve(reference);
+    }
+    if (!narrow) {
+        return false;
+    }
+    url = utf8ToWide(*narrow);
+    return true;
 }
 
 }  // namespace corvelle

@@ -192,6 +192,9 @@ std::optional<BaseAddress> BaseAddress::of(std::string_view url) {
     base.m_origin = url.substr(0, pathStart);
     base.m_folder = path.substr(0, path.rfind('/') + 1);
     base.m_folderDotSegment = base.m_folder.find("/.") != std::string::npos;
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    base.m_ascii = std::all_of(base.m_origin.begin(), base.m_origin.end(), ascii) &&
+                   std::all_of(base.m_folder.begin(), base.m_folder.end(), ascii);
     return base;
 }
 
@@ -216,6 +219,25 @@ std::optional<std::string> BaseAddress::resolve(std::string_view reference) cons
                     withoutDotSegments(std::string_view(url).substr(m_origin.size())));
     }
     return url;
+}
+
+bool BaseAddress::resolveWide(std::string_view reference, std::u16string& url) const {
+    bool dotSegment = false;
+    if (!m_ascii || !isPlainReference(reference, dotSegment)) {
+        return false;
+    }
+    const bool fromRoot = reference.front() == '/';
+    if (dotSegment || (!fromRoot && (m_folderDotSegment || reference.front() == '.'))) {
+        return false;
+    }
+    const std::string_view folder = fromRoot ? std::string_view() : std::string_view(m_folder);
+    url.resize(m_origin.size() + folder.size() + reference.size());
+    // Every byte is ASCII, and each stands for the UTF-16 unit of the same value.
+    char16_t* out = url.data();
+    for (const std::string_view part : {std::string_view(m_origin), folder, reference}) {
+        out = std::copy(part.begin(), part.end(), out);
+    }
+    return true;
 }
 
 bool isAbsoluteReference(std::string_view reference) {

@@ -120,6 +120,7 @@ TEST(BaseAddress, ResolvesPlainReferencesAsLibcurlDoes) {
         }
     }
     int plain = 0;
+    int straight = 0;  // written straight into UTF-16
     for (const char* baseText : bases) {
         const Libcurl libcurl(baseText);
         const std::optional<BaseAddress> base = BaseAddress::of(*libcurl.base());
@@ -132,11 +133,22 @@ TEST(BaseAddress, ResolvesPlainReferencesAsLibcurlDoes) {
                     ++plain;
                     ASSERT_EQ(resolved, libcurl.resolve(reference)) << reference << " against " << baseText;
                 }
+                std::u16string wide = u"as it was";
+                if (base->resolveWide(reference, wide)) {
+                    ++straight;
+                    ASSERT_TRUE(resolved.has_value()) << reference << " against " << baseText;
+                    ASSERT_EQ(wide, std::u16string(resolved->begin(), resolved->end()))
+                        << reference << " against " << baseText;
+                } else {
+                    ASSERT_EQ(wide, u"as it was") << reference << " against " << baseText;
+                }
             }
         }
     }
     // Only those with a colon in their first segment, and the empty one, are not plain.
     EXPECT_GT(plain, 7 * 5 * 4000);
+    // Those without dot segments are written straight.
+    EXPECT_GT(straight, 5 * 1000);
 }
 
 // What a plain reference is not: those go to libcurl.
@@ -146,6 +158,16 @@ TEST(BaseAddress, LeavesTheRestToLibcurl) {
     for (const char* reference : {"", "//cdn.example.com/a.swf", "http://a/b.swf", "c:d.swf", "a.swf?x=1",
                                   "a%20b.swf", "a b.swf", "a\\b.swf", "\xC3\xA9.swf", "a#b", "a\"b.swf"}) {
         EXPECT_EQ(base->resolve(reference), std::nullopt) << reference;
+        std::u16string wide;
+        EXPECT_FALSE(base->resolveWide(reference, wide)) << reference;
+    }
+    // A base with raw bytes beyond ASCII is not written straight into UTF-16.
+    for (const char* raw : {"http://\xC3\xA9.example/games/", "http://example.com/\xC3\xA9/index.html"}) {
+        const std::optional<BaseAddress> rawBase = BaseAddress::of(raw);
+        ASSERT_TRUE(rawBase.has_value()) << raw;
+        std::u16string wide;
+        EXPECT_TRUE(rawBase->resolve("a.swf").has_value()) << raw;
+        EXPECT_FALSE(rawBase->resolveWide("a.swf", wide)) << raw;
     }
     EXPECT_EQ(BaseAddress::of("http://example.com/a%20b/index.html"), std::nullopt);
     // libcurl drops an empty segment at the start of the path when it resolves against it.
