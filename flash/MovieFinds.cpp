@@ -80,10 +80,7 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
     for (const Find& find : m_finds) {
         found.emplace_back();
         std::u16string& listing = found.back().url;
-        // Most references are plain paths against a plain base, which resolve straight into UTF-16 as
-        // resolver.resolve would (a plain reference is ASCII, with no blank, query or fragment to cut).
-        if (find.container != NO_CONTAINER || plain == nullptr ||
-            !plain->resolveWide(find.reference, listing)) {
+        if (!resolvePlain(find, plain, listing)) {
             if (!resolveNarrow(find, resolver, decoder, containers, converted, listing)) {
                 found.pop_back();
                 continue;
@@ -108,6 +105,23 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
         found.back().where = where;
     }
     return found;
+}
+
+// Most references are plain paths against a plain base, once their query and fragment are cut off as
+// resolver.resolve cuts them: they resolve straight into UTF-16, to what resolveNarrow would give. The
+// bytes of a reference in ASCII stand for themselves, so it is cut as it stands.
+bool MovieFinds::resolvePlain(const Find& find, const BaseAddress* plain, std::u16string& url) {
+    if (find.container != NO_CONTAINER || plain == nullptr) {
+        return false;
+    }
+    if (plain->resolveWide(find.reference, url)) {
+        return true;
+    }
+    if (!isAscii(find.reference)) {
+        return false;
+    }
+    const std::string_view kept = MovieUrlResolver::movieReference(find.reference);
+    return !kept.empty() && kept.size() < find.reference.size() && plain->resolveWide(kept, url);
 }
 
 bool MovieFinds::resolveNarrow(const Find& find, const MovieUrlResolver& resolver, TextDecoder& decoder,

@@ -228,7 +228,10 @@ bool BaseAddress::resolveWide(std::string_view reference, std::u16string& url) c
     }
     const bool fromRoot = reference.front() == '/';
     if (dotSegment || (!fromRoot && (m_folderDotSegment || reference.front() == '.'))) {
-        return false;
+        // Dot segments are taken out of the narrow address, as resolve does.
+        const std::string narrow = *resolve(reference);
+        url.assign(narrow.begin(), narrow.end());
+        return true;
     }
     const std::string_view folder = fromRoot ? std::string_view() : std::string_view(m_folder);
     url.resize(m_origin.size() + folder.size() + reference.size());
@@ -302,18 +305,21 @@ std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view abs
     return resolveWith(base.get(), address, nullptr, reference, true);
 }
 
+std::string_view MovieUrlResolver::movieReference(std::string_view reference) {
+    // A fragment never changes the rest of an address, nor a query the path; a movie's address keeps neither
+    // its fragment nor, when its path ends in ".swf", its query, so they are left out before libcurl resolves
+    // the rest, and the address it gives needs no more work.
+    const std::string_view whole = trimmedAscii(reference);
+    const std::string_view kept = whole.substr(0, whole.find('#'));
+    const std::string_view path = kept.substr(0, kept.find('?'));
+    return endsWithSwf(path) ? path : kept;
+}
+
 std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::string_view baseText,
                                                          const BaseAddress* plain, std::string_view reference,
                                                          bool asMovie) const {
     const std::string_view whole = trimmedAscii(reference);
-    // A fragment never changes the rest of an address, nor a query the path; a movie's address keeps neither
-    // its fragment nor, when its path ends in ".swf", its query, so they are left out before libcurl resolves
-    // the rest, and the address it gives needs no more work.
-    std::string_view kept = whole.substr(0, whole.find('#'));
-    if (asMovie) {
-        const std::string_view path = kept.substr(0, kept.find('?'));
-        kept = endsWithSwf(path) ? path : kept;
-    }
+    const std::string_view kept = asMovie ? movieReference(whole) : whole.substr(0, whole.find('#'));
     if (kept.empty()) {
         return std::nullopt;
     }

@@ -23,8 +23,8 @@ public:
     // The plain reference resolved; nothing when it is not plain.
     std::optional<std::string> resolve(std::string_view reference) const;
 
-    // The same, written straight into UTF-16 (the address is then all ASCII), for a plain reference whose
-    // address needs no dot segment taken out; false, with url left as it was, for any other.
+    // The same, written into UTF-16 when the base is all ASCII (as the address then is); false, with url
+    // left as it was, when the reference is not plain or the base is not all ASCII.
     bool resolveWide(std::string_view reference, std::u16string& url) const;
 
 private:
@@ -62,6 +62,10 @@ public:
 
     // The base taken apart, which resolve uses for plain references; nullptr when the base is not plain.
     const BaseAddress* plainBase() const { return m_plainBase ? &*m_plainBase : nullptr; }
+
+    // What resolve makes absolute of reference: without the blanks around it, its fragment, and its query
+    // when its path ends in ".swf".
+    static std::string_view movieReference(std::string_view reference);
 
 private:
     struct Deleter {

@@ -98,7 +98,8 @@ private:
 
 // The plain references resolve by string work alone, as libcurl resolves them: every reference of up to
 // three segments (dot segments, empty ones, the characters a plain path may hold) from the base's folder,
-// the root, "./" and "../", against bases with and without a query, a port, user information or a folder.
+// the root, "./" and "../", against bases with and without a query, a port, user information or a folder;
+// and the same written into UTF-16.
 TEST(BaseAddress, ResolvesPlainReferencesAsLibcurlDoes) {
     const char* const bases[] = {"http://example.com/games/index.html",
                                  "http://example.com/",
@@ -120,7 +121,6 @@ TEST(BaseAddress, ResolvesPlainReferencesAsLibcurlDoes) {
         }
     }
     int plain = 0;
-    int straight = 0;  // written straight into UTF-16
     for (const char* baseText : bases) {
         const Libcurl libcurl(baseText);
         const std::optional<BaseAddress> base = BaseAddress::of(*libcurl.base());
@@ -134,21 +134,15 @@ TEST(BaseAddress, ResolvesPlainReferencesAsLibcurlDoes) {
                     ASSERT_EQ(resolved, libcurl.resolve(reference)) << reference << " against " << baseText;
                 }
                 std::u16string wide = u"as it was";
-                if (base->resolveWide(reference, wide)) {
-                    ++straight;
-                    ASSERT_TRUE(resolved.has_value()) << reference << " against " << baseText;
-                    ASSERT_EQ(wide, std::u16string(resolved->begin(), resolved->end()))
-                        << reference << " against " << baseText;
-                } else {
-                    ASSERT_EQ(wide, u"as it was") << reference << " against " << baseText;
-                }
+                ASSERT_EQ(base->resolveWide(reference, wide), resolved.has_value())
+                    << reference << " against " << baseText;
+                ASSERT_EQ(wide, resolved ? std::u16string(resolved->begin(), resolved->end()) : u"as it was")
+                    << reference << " against " << baseText;
             }
         }
     }
     // Only those with a colon in their first segment, and the empty one, are not plain.
     EXPECT_GT(plain, 7 * 5 * 4000);
-    // Those without dot segments are written straight.
-    EXPECT_GT(straight, 5 * 1000);
 }
 
 // What a plain reference is not: those go to libcurl.
@@ -186,6 +180,22 @@ TEST(MovieUrl, ABaseHrefMovesEveryRelativeReference) {
     EXPECT_EQ(resolver.resolve("a.swf"), "http://example.com/flash/a.swf");
     EXPECT_EQ(resolver.resolveAgainst("http://other.example/view/v.html", "../m/b.swf"),
               "http://other.example/m/b.swf");
+}
+
+// What a movie's address is made of: the query goes only after a ".swf" path, the fragment always.
+TEST(MovieUrl, MovieReferenceCutsAsResolveDoes) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {" a.swf?x=1#f \n", "a.swf"}, {"view.html?m=a.swf#t", "view.html?m=a.swf"},
+        {"A.SWF?x", "A.SWF"},         {"#f", ""},
+        {"dir/?a.swf", "dir/?a.swf"}, {"dir/.swf?x", "dir/.swf?x"},
+        {"a.swf#b?c", "a.swf"},       {"p/a.swf", "p/a.swf"}};
+    const MovieUrlResolver resolver("http://example.com/games/index.html");
+    for (const auto& [reference, kept] : cases) {
+        EXPECT_EQ(MovieUrlResolver::movieReference(reference), kept) << reference;
+        EXPECT_EQ(resolver.resolve(reference),
+                  kept.empty() ? std::nullopt : resolver.resolve(std::string(kept) + "#other"))
+            << reference;
+    }
 }
 
 TEST(MovieUrl, SwfEndingsInAnyCase) {
