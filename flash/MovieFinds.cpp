@@ -75,34 +75,31 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
     std::vector<DeepFind> found;
     found.reserve(m_finds.size());
     HashedTable<uint32_t> listed;  // the numbers of the finds in found
+    listed.reserve(m_finds.size());
     const BaseAddress* const plain = resolver.plainBase();
     std::string converted;
+    // Each URL is written here first, and copied into the list only when it is not listed yet.
+    std::u16string url;
     for (const Find& find : m_finds) {
-        found.emplace_back();
-        std::u16string& listing = found.back().url;
-        if (!resolvePlain(find, plain, listing)) {
-            if (!resolveNarrow(find, resolver, decoder, containers, converted, listing)) {
-                found.pop_back();
-                continue;
-            }
+        if (!resolvePlain(find, plain, url) &&
+            !resolveNarrow(find, resolver, decoder, containers, converted, url)) {
+            continue;
         }
-        // Put in the list first and taken back when listed before: the URL is hashed once.
-        const auto added = listed
-                               .findOrAdd(
-                                   hashText({reinterpret_cast<const char*>(listing.data()),
-                                             listing.size() * sizeof(char16_t)}),
-                                   [&](uint32_t known) { return found[known].url == listing; },
-                                   [&] { return static_cast<uint32_t>(found.size() - 1); })
-                               .second;
+        const bool added =
+            listed
+                .findOrAdd(
+                    hashText({reinterpret_cast<const char*>(url.data()), url.size() * sizeof(char16_t)}),
+                    [&](uint32_t known) { return found[known].url == url; },
+                    [&] { return static_cast<uint32_t>(found.size()); })
+                .second;
         if (!added) {
-            found.pop_back();
             continue;
         }
         std::u16string& where = wheres[find.where];
         if (where.empty()) {
             where = ansiToWide(m_wheres[find.where]);
         }
-        found.back().where = where;
+        found.push_back({url, where});
     }
     return found;
 }

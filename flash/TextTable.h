@@ -78,6 +78,18 @@ public:
         return {&m_entries.back(), true};
     }
 
+    // Room for that many entries: no growing, and pointers to entries that hold, until there are more.
+    void reserve(size_t entries) {
+        m_entries.reserve(entries);
+        size_t slots = m_slots.empty() ? 64 : m_slots.size();
+        while ((entries + 1) * 2 > slots) {
+            slots *= 2;
+        }
+        if (slots > m_slots.size()) {
+            place(slots);
+        }
+    }
+
     size_t size() const { return m_entries.size(); }
 
 private:
@@ -88,8 +100,10 @@ private:
 
     static uint32_t checkOf(uint64_t hash) { return static_cast<uint32_t>(hash); }
 
-    void grow() {
-        const size_t slots = m_slots.empty() ? 64 : m_slots.size() * 2;
+    void grow() { place(m_slots.empty() ? 64 : m_slots.size() * 2); }
+
+    // The entries' numbers placed anew in that many slots.
+    void place(size_t slots) {
         const std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(slots));
         m_mask = slots - 1;
         for (const Slot& slot : old) {

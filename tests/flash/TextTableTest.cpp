@@ -71,6 +71,33 @@ TEST(HashedTableTest, EntriesOfOneHashStayApart) {
     EXPECT_EQ(find(table, "n200", 42), nullptr);
 }
 
+// Room made beforehand: entries keep their place while the table fills up to it, and all are found; past it,
+// the table grows as before.
+TEST(HashedTableTest, ReservedRoomKeepsEntriesInPlace) {
+    for (const size_t room : {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{1000}}) {
+        std::vector<std::string> names;
+        for (size_t k = 0; k < room + 100; ++k) {
+            names.push_back("entry" + std::to_string(k));
+        }
+        HashedTable<Named> table;
+        table.reserve(room);
+        const Named* first = nullptr;
+        for (size_t k = 0; k < names.size(); ++k) {
+            const auto [entry, added] = add(table, names[k], static_cast<int>(k), hashText(names[k]));
+            ASSERT_TRUE(added) << names[k];
+            first = k == 0 ? entry : first;
+            if (k < room) {
+                ASSERT_EQ(find(table, names[0], hashText(names[0])), first) << "room " << room << ", " << k;
+            }
+        }
+        for (size_t k = 0; k < names.size(); ++k) {
+            const Named* entry = find(table, names[k], hashText(names[k]));
+            ASSERT_NE(entry, nullptr) << names[k];
+            EXPECT_EQ(entry->number, static_cast<int>(k));
+        }
+    }
+}
+
 // The hash reads every byte of a text, the last ones of a partial word too, and its length; the table
 // keeps its low half, so that half alone tells the texts apart.
 TEST(HashedTableTest, HashTellsTextsApartByEveryByte) {
