@@ -10,7 +10,9 @@
 namespace corvelle {
 
 // A hash of a text, eight bytes a step: the texts hashed while a page is read are short names and
-// addresses, and a page asks for thousands of them.
+// addresses, and a page asks for thousands of them. The bytes after the last whole step are read with whole
+// loads: copied into a word in memory a byte at a time, they made the processor wait for the copies before
+// it could read the word back.
 inline uint64_t hashText(std::string_view text, uint64_t seed = 0) {
     constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
     const char* bytes = text.data();
@@ -24,7 +26,22 @@ inline uint64_t hashText(std::string_view text, uint64_t seed = 0) {
     }
     if (left > 0) {
         uint64_t word = 0;
-        std::memcpy(&word, bytes, left);
+        if (text.size() >= 8) {
+            // The last eight bytes of the text, some of them hashed already.
+            std::memcpy(&word, bytes + left - 8, 8);
+        } else if (left >= 4) {
+            // The first four and the last four, which overlap unless there are eight.
+            uint32_t first = 0;
+            uint32_t last = 0;
+            std::memcpy(&first, bytes, 4);
+            std::memcpy(&last, bytes + left - 4, 4);
+            word = first | static_cast<uint64_t>(last) << 32;
+        } else {
+            // The first, the middle and the last byte: all of them.
+            word = static_cast<uint64_t>(static_cast<uint8_t>(bytes[0])) |
+                   static_cast<uint64_t>(static_cast<uint8_t>(bytes[left / 2])) << 8 |
+                   static_cast<uint64_t>(static_cast<uint8_t>(bytes[left - 1])) << 16;
+        }
         hash = (hash ^ word) * MULTIPLIER;
         hash ^= hash >> 29;
     }
