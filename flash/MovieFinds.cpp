@@ -43,7 +43,7 @@ std::string_view MovieFinds::TextStore::keep(std::string_view text) {
 uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string_view>& texts, TextIndex& index) {
     const auto [number, added] = index.findOrAdd(
         hashText(text), [&](uint32_t known) { return texts[known] == text; },
-        [&] { return static_cast<uint32_t>(texts.size()); });
+        [&](uint32_t& entry) { entry = static_cast<uint32_t>(texts.size()); });
     if (added) {
         texts.push_back(m_store.keep(text));
     }
@@ -57,8 +57,9 @@ void MovieFinds::add(std::string_view reference, std::string_view container, std
     const auto [seen, added] = m_seen.findOrAdd(
         hashText(reference, containerNumber),
         [&](const Seen& known) { return known.container == containerNumber && known.reference == reference; },
-        [&] {
-            return Seen{m_store.keep(reference), containerNumber};
+        [&](Seen& entry) {
+            entry.reference = m_store.keep(reference);
+            entry.container = containerNumber;
         });
     if (!added) {
         return;
@@ -90,7 +91,7 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
                 .findOrAdd(
                     hashText({reinterpret_cast<const char*>(url.data()), url.size() * sizeof(char16_t)}),
                     [&](uint32_t known) { return found[known].url == url; },
-                    [&] { return static_cast<uint32_t>(found.size()); })
+                    [&](uint32_t& entry) { entry = static_cast<uint32_t>(found.size()); })
                 .second;
         if (!added) {
             continue;

@@ -73,9 +73,11 @@ public:
         }
     }
 
-    // The entry as find gives it, else a new one that make() gives; true when it was added.
-    template <typename Same, typename Make>
-    std::pair<Entry*, bool> findOrAdd(uint64_t hash, Same&& same, Make&& make) {
+    // The entry as find gives it, else a new one, made empty and filled in place by fill(entry); true when it
+    // was added. (An entry made beside and copied in, stored a field at a time and read back as wider
+    // parts, made the processor wait.)
+    template <typename Same, typename Fill>
+    std::pair<Entry*, bool> findOrAdd(uint64_t hash, Same&& same, Fill&& fill) {
         if ((m_entries.size() + 1) * 2 > m_slots.size()) {
             grow();
         }
@@ -90,9 +92,10 @@ public:
                 return {&m_entries[slot.number - 1], false};
             }
         }
-        m_entries.push_back(make());
+        Entry& entry = m_entries.emplace_back();
+        fill(entry);
         m_slots[k] = {check, static_cast<uint32_t>(m_entries.size())};
-        return {&m_entries.back(), true};
+        return {&entry, true};
     }
 
     // Room for that many entries: no growing, and pointers to entries that hold, until there are more.

@@ -17,8 +17,9 @@ struct Named {
 std::pair<Named*, bool> add(HashedTable<Named>& table, std::string_view name, int number, uint64_t hash) {
     return table.findOrAdd(
         hash, [name](const Named& entry) { return entry.name == name; },
-        [&] {
-            return Named{name, number};
+        [&](Named& entry) {
+            entry.name = name;
+            entry.number = number;
         });
 }
 
