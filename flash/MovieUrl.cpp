@@ -108,32 +108,33 @@ bool isPlainReference(std::string_view reference, bool& dotSegment) {
     if (reference.empty()) {
         return false;
     }
+    const char* const bytes = reference.data();
+    const size_t size = reference.size();
     bool slash = false;  // a "/" came before: a colon no longer stands in the first segment
-    char previous = '\0';
-    dotSegment = false;
-    for (const char c : reference) {
-        switch (PLAIN_BYTES[static_cast<uint8_t>(c)]) {
-            case PLAIN:
-                break;
-            case SLASH:
-                if (previous == '/') {
-                    return false;  // an empty segment
-                }
-                slash = true;
-                break;
-            case COLON:
-                if (!slash) {
-                    return false;  // libcurl would take it for a scheme's
-                }
-                break;
-            case DOT:
-                dotSegment = dotSegment || previous == '/';
-                break;
-            default:
-                return false;
+    bool dot = false;
+    for (size_t i = 0; i < size; ++i) {
+        // Most bytes are letters and digits: the others, a few in each reference, are looked at closer.
+        const uint8_t kind = PLAIN_BYTES[static_cast<uint8_t>(bytes[i])];
+        if (kind == PLAIN) {
+            continue;
         }
-        previous = c;
+        const bool afterSlash = i > 0 && bytes[i - 1] == '/';
+        if (kind == SLASH) {
+            if (afterSlash) {
+                return false;  // an empty segment
+            }
+            slash = true;
+        } else if (kind == COLON) {
+            if (!slash) {
+                return false;  // libcurl would take it for a scheme's
+            }
+        } else if (kind == DOT) {
+            dot = dot || afterSlash;
+        } else {
+            return false;
+        }
     }
+    dotSegment = dot;
     return true;
 }
 
