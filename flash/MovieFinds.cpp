@@ -86,13 +86,11 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
             !resolveNarrow(find, resolver, decoder, containers, converted, url)) {
             continue;
         }
-        const bool added =
-            listed
-                .findOrAdd(
-                    hashText({reinterpret_cast<const char*>(url.data()), url.size() * sizeof(char16_t)}),
-                    [&](uint32_t known) { return found[known].url == url; },
-                    [&](uint32_t& entry) { entry = static_cast<uint32_t>(found.size()); })
-                .second;
+        const bool added = listed
+                               .findOrAdd(
+                                   hashWideText(url), [&](uint32_t known) { return found[known].url == url; },
+                                   [&](uint32_t& entry) { entry = static_cast<uint32_t>(found.size()); })
+                               .second;
         if (!added) {
             continue;
         }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -47,6 +49,25 @@ inline uint64_t hashText(std::string_view text, uint64_t seed = 0) {
     }
     hash *= MULTIPLIER;
     return hash ^ (hash >> 32);
+}
+
+// A hash of a UTF-16 text, sixteen bytes a step. The addresses hashed so are mostly ASCII, every other
+// byte of them zero: the second eight bytes of a step are turned by a byte, so that their letters fall on
+// the first eight's zeros, and the two are hashed as one word.
+inline uint64_t hashWideText(std::u16string_view text) {
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+    const char* bytes = reinterpret_cast<const char*>(text.data());
+    size_t left = text.size() * sizeof(char16_t);
+    uint64_t hash = text.size() * MULTIPLIER;
+    for (; left >= 16; bytes += 16, left -= 16) {
+        uint64_t first = 0;
+        uint64_t second = 0;
+        std::memcpy(&first, bytes, 8);
+        std::memcpy(&second, bytes + 8, 8);
+        hash = (hash ^ first ^ std::rotl(second, 8)) * MULTIPLIER;
+        hash ^= hash >> 29;
+    }
+    return hashText({bytes, left}, hash);
 }
 
 // Entries found by their hash and a test of their own: the entries in a list in the order they came, and

@@ -121,5 +121,27 @@ TEST(HashedTableTest, HashTellsTextsApartByEveryByte) {
     EXPECT_NE(hashText("same", 1), hashText("same", 2));
 }
 
+// The same for UTF-16 texts, where two words are taken as one: ASCII addresses are told apart by every
+// unit, and so are units beyond ASCII.
+TEST(HashedTableTest, WideHashTellsTextsApartByEveryUnit) {
+    const std::u16string text = u"http://example.com/games/a0123456789bcdefghijklmnop.swf";
+    std::set<uint64_t> hashes;
+    size_t texts = 0;
+    for (size_t size = 0; size <= text.size(); ++size) {
+        const std::u16string_view prefix = std::u16string_view(text).substr(0, size);
+        hashes.insert(hashWideText(prefix) & 0xFFFFFFFFU);
+        ++texts;
+        for (size_t k = 0; k < size; ++k) {
+            for (const char16_t unit : {u'Z', u'\u00E9', u'\u4E2D'}) {
+                std::u16string changed(prefix);
+                changed[k] = unit;
+                hashes.insert(hashWideText(changed) & 0xFFFFFFFFU);
+                ++texts;
+            }
+        }
+    }
+    EXPECT_EQ(hashes.size(), texts);
+}
+
 }  // namespace
 }  // namespace corvelle
