@@ -43,7 +43,7 @@ std::string_view MovieFinds::TextStore::keep(std::string_view text) {
 uint32_t MovieFinds::intern(std::string_view text, std::vector<std::string_view>& texts, TextIndex& index) {
     const auto [number, added] = index.findOrAdd(
         hashText(text), [&](uint32_t known) { return texts[known] == text; },
-        [&] { return static_cast<uint32_t>(texts.size()); });
+        [&](uint32_t& entry) { entry = static_cast<uint32_t>(texts.size()); });
     if (added) {
         texts.push_back(m_store.keep(text));
     }
@@ -57,8 +57,9 @@ void MovieFinds::add(std::string_view reference, std::string_view container, std
     const auto [seen, added] = m_seen.findOrAdd(
         hashText(reference, containerNumber),
         [&](const Seen& known) { return known.container == containerNumber && known.reference == reference; },
-        [&] {
-            return Seen{m_store.keep(reference), containerNumber};
+        [&](Seen& entry) {
+            entry.reference = m_store.keep(reference);
+            entry.container = containerNumber;
         });
     if (!added) {
         return;
@@ -75,49 +76,75 @@ std::vector<DeepFind> MovieFinds::resolve(const MovieUrlResolver& resolver, Text
     std::vector<DeepFind> found;
     found.reserve(m_finds.size());
     HashedTable<uint32_t> listed;  // the numbers of the finds in found
+    listed.reserve(m_finds.size());
+    const BaseAddress* const plain = resolver.plainBase();
     std::string converted;
+    // Each URL is written here first, and copied into the list only when it is not listed yet.
+    std::u16string url;
     for (const Find& find : m_finds) {
-        // References in ASCII, nearly all of them, go to the resolver as they are.
-        std::string_view reference = find.reference;
-        if (!isAscii(reference)) {
-            converted = wideToUtf8(decoder.widen(reference));
-            reference = converted;
-        }
-        std::optional<std::string> url;
-        if (find.container == NO_CONTAINER) {
-            url = resolver.resolve(reference);
-        } else {
-            const std::string container = pageBytesToUtf8(m_containers[find.container], decoder);
-            auto& absolute = containers[find.container];
-            if (!absolute) {
-                absolute.emplace(endsWithSwf(container) ? std::nullopt : resolver.absolute(container));
-            }
-            url = *absolute ? resolver.resolveAgainst(**absolute, reference) : resolver.resolve(reference);
-        }
-        if (!url) {
+        if (!resolvePlain(find, plain, url) &&
+            !resolveNarrow(find, resolver, decoder, containers, converted, url)) {
             continue;
         }
-        // Put in the list first and taken back when listed before: the URL is hashed once.
-        found.push_back({utf8ToWide(*url), {}});
-        const std::u16string_view listing = found.back().url;
-        const auto added = listed
+        const bool added = listed
                                .findOrAdd(
-                                   hashText({reinterpret_cast<const char*>(listing.data()),
-                                             listing.size() * sizeof(char16_t)}),
-                                   [&](uint32_t known) { return found[known].url == listing; },
-                                   [&] { return static_cast<uint32_t>(found.size() - 1); })
+                                   hashWideText(url), [&](uint32_t known) { return found[known].url == url; },
+                                   [&](uint32_t& entry) { entry = static_cast<uint32_t>(found.size()); })
                                .second;
         if (!added) {
-            found.pop_back();
             continue;
         }
         std::u16string& where = wheres[find.where];
         if (where.empty()) {
             where = ansiToWide(m_wheres[find.where]);
         }
-        found.back().where = where;
+        found.push_back({url, where});
     }
     return found;
+}
+
+// Most references are plain paths against a plain base, once their query and fragment are cut off as
+// resolver.resolve cuts them: they resolve straight into UTF-16, to what resolveNarrow would give. The
+// bytes of a reference in ASCII stand for themselves, so it is cut as it stands.
+bool MovieFinds::resolvePlain(const Find& find, const BaseAddress* plain, std::u16string& url) {
+    if (find.container != NO_CONTAINER || plain == nullptr) {
+        return false;
+    }
+    if (plain->resolveWide(find.reference, url)) {
+        return true;
+    }
+    if (!isAscii(find.reference)) {
+        return false;
+    }
+    const std::string_view kept = MovieUrlResolver::movieReference(find.reference);
+    return !kept.empty() && kept.size() < find.reference.size() && plain->resolveWide(kept, url);
+}
+
+bool MovieFinds::resolveNarrow(const Find& find, const MovieUrlResolver& resolver, TextDecoder& decoder,
+                               std::vector<std::optional<std::optional<std::string>>>& containers,
+                               std::string& converted, std::u16string& url) const {
+    // References in ASCII, nearly all of them, go to the resolver as they are.
+    std::string_view reference = find.reference;
+    if (!isAscii(reference)) {
+        converted = wideToUtf8(decoder.widen(reference));
+        reference = converted;
+    }
+    std::optional<std::string> narrow;
+    if (find.container == NO_CONTAINER) {
+        narrow = resolver.resolve(reference);
+    } else {
+        const std::string container = pageBytesToUtf8(m_containers[find.container], decoder);
+        auto& absolute = containers[find.container];
+        if (!absolute) {
+            absolute.emplace(endsWithSwf(container) ? std::nullopt : resolver.absolute(container));
+        }
+        narrow = *absolute ? resolver.resolveAgainst(**absolute, reference) : resolver.resolve(reference);
+    }
+    if (!narrow) {
+        return false;
+    }
+    url = utf8ToWide(*narrow);
+    return true;
 }
 
 }  // namespace corvelle

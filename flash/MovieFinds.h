@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 
 namespace corvelle {
 
+class BaseAddress;
 class MovieUrlResolver;
 class TextDecoder;
 
@@ -62,6 +64,14 @@ private:
     };
 
     uint32_t intern(std::string_view text, std::vector<std::string_view>& texts, TextIndex& index);
+    // find resolved straight into url when it is a plain reference, cut as resolver.resolve cuts it,
+    // against plain; false when it is not one.
+    static bool resolvePlain(const Find& find, const BaseAddress* plain, std::u16string& url);
+    // find resolved by the resolver's narrow way, into url; false when it gives no address. containers:
+    // the absolute addresses of the containers asked for so far.
+    bool resolveNarrow(const Find& find, const MovieUrlResolver& resolver, TextDecoder& decoder,
+                       std::vector<std::optional<std::optional<std::string>>>& containers,
+                       std::string& converted, std::u16string& url) const;
 
     TextStore m_store;
     std::vector<Find> m_finds;

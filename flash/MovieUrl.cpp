@@ -108,32 +108,33 @@ bool isPlainReference(std::string_view reference, bool& dotSegment) {
     if (reference.empty()) {
         return false;
     }
+    const char* const bytes = reference.data();
+    const size_t size = reference.size();
     bool slash = false;  // a "/" came before: a colon no longer stands in the first segment
-    char previous = '\0';
-    dotSegment = false;
-    for (const char c : reference) {
-        switch (PLAIN_BYTES[static_cast<uint8_t>(c)]) {
-            case PLAIN:
-                break;
-            case SLASH:
-                if (previous == '/') {
-                    return false;  // an empty segment
-                }
-                slash = true;
-                break;
-            case COLON:
-                if (!slash) {
-                    return false;  // libcurl would take it for a scheme's
-                }
-                break;
-            case DOT:
-                dotSegment = dotSegment || previous == '/';
-                break;
-            default:
-                return false;
+    bool dot = false;
+    for (size_t i = 0; i < size; ++i) {
+        // Most bytes are letters and digits: the others, a few in each reference, are looked at closer.
+        const uint8_t kind = PLAIN_BYTES[static_cast<uint8_t>(bytes[i])];
+        if (kind == PLAIN) {
+            continue;
         }
-        previous = c;
+        const bool afterSlash = i > 0 && bytes[i - 1] == '/';
+        if (kind == SLASH) {
+            if (afterSlash) {
+                return false;  // an empty segment
+            }
+            slash = true;
+        } else if (kind == COLON) {
+            if (!slash) {
+                return false;  // libcurl would take it for a scheme's
+            }
+        } else if (kind == DOT) {
+            dot = dot || afterSlash;
+        } else {
+            return false;
+        }
     }
+    dotSegment = dot;
     return true;
 }
 
@@ -192,6 +193,9 @@ std::optional<BaseAddress> BaseAddress::of(std::string_view url) {
     base.m_origin = url.substr(0, pathStart);
     base.m_folder = path.substr(0, path.rfind('/') + 1);
     base.m_folderDotSegment = base.m_folder.find("/.") != std::string::npos;
+    const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+    base.m_ascii = std::all_of(base.m_origin.begin(), base.m_origin.end(), ascii) &&
+                   std::all_of(base.m_folder.begin(), base.m_folder.end(), ascii);
     return base;
 }
 
@@ -216,6 +220,28 @@ std::optional<std::string> BaseAddress::resolve(std::string_view reference) cons
                     withoutDotSegments(std::string_view(url).substr(m_origin.size())));
     }
     return url;
+}
+
+bool BaseAddress::resolveWide(std::string_view reference, std::u16string& url) const {
+    bool dotSegment = false;
+    if (!m_ascii || !isPlainReference(reference, dotSegment)) {
+        return false;
+    }
+    const bool fromRoot = reference.front() == '/';
+    if (dotSegment || (!fromRoot && (m_folderDotSegment || reference.front() == '.'))) {
+        // Dot segments are taken out of the narrow address, as resolve does.
+        const std::string narrow = *resolve(reference);
+        url.assign(narrow.begin(), narrow.end());
+        return true;
+    }
+    const std::string_view folder = fromRoot ? std::string_view() : std::string_view(m_folder);
+    url.resize(m_origin.size() + folder.size() + reference.size());
+    // Every byte is ASCII, and each stands for the UTF-16 unit of the same value.
+    char16_t* out = url.data();
+    for (const std::string_view part : {std::string_view(m_origin), folder, reference}) {
+        out = std::copy(part.begin(), part.end(), out);
+    }
+    return true;
 }
 
 bool isAbsoluteReference(std::string_view reference) {
@@ -280,18 +306,21 @@ std::optional<std::string> MovieUrlResolver::resolveAgainst(std::string_view abs
     return resolveWith(base.get(), address, nullptr, reference, true);
 }
 
+std::string_view MovieUrlResolver::movieReference(std::string_view reference) {
+    // A fragment never changes the rest of an address, nor a query the path; a movie's address keeps neither
+    // its fragment nor, when its path ends in ".swf", its query, so they are left out before libcurl resolves
+    // the rest, and the address it gives needs no more work.
+    const std::string_view whole = trimmedAscii(reference);
+    const std::string_view kept = whole.substr(0, whole.find('#'));
+    const std::string_view path = kept.substr(0, kept.find('?'));
+    return endsWithSwf(path) ? path : kept;
+}
+
 std::optional<std::string> MovieUrlResolver::resolveWith(Curl_URL* base, std::string_view baseText,
                                                          const BaseAddress* plain, std::string_view reference,
                                                          bool asMovie) const {
     const std::string_view whole = trimmedAscii(reference);
-    // A fragment never changes the rest of an address, nor a query the path; a movie's address keeps neither
-    // its fragment nor, when its path ends in ".swf", its query, so they are left out before libcurl resolves
-    // the rest, and the address it gives needs no more work.
-    std::string_view kept = whole.substr(0, whole.find('#'));
-    if (asMovie) {
-        const std::string_view path = kept.substr(0, kept.find('?'));
-        kept = endsWithSwf(path) ? path : kept;
-    }
+    const std::string_view kept = asMovie ? movieReference(whole) : whole.substr(0, whole.find('#'));
     if (kept.empty()) {
         return std::nullopt;
     }

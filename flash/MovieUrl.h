@@ -23,10 +23,15 @@ public:
     // The plain reference resolved; nothing when it is not plain.
     std::optional<std::string> resolve(std::string_view reference) const;
 
+    // The same, written into UTF-16 when the base is all ASCII (as the address then is); false, with url
+    // left as it was, when the reference is not plain or the base is not all ASCII.
+    bool resolveWide(std::string_view reference, std::u16string& url) const;
+
 private:
     std::string m_origin;             // scheme "://" authority
     std::string m_folder;             // the path up to and with its last "/"
     bool m_folderDotSegment = false;  // the folder holds a "/."
+    bool m_ascii = false;             // the origin and the folder are all ASCII
 };
 
 // Makes the movie references of one page absolute by RFC 3986 reference resolution, with libcurl's URL
@@ -54,6 +59,13 @@ public:
                                               std::string_view reference) const;
     // reference resolved against the base, with its query and fragment; for addresses that hold movies.
     std::optional<std::string> absolute(std::string_view reference) const;
+
+    // The base taken apart, which resolve uses for plain references; nullptr when the base is not plain.
+    const BaseAddress* plainBase() const { return m_plainBase ? &*m_plainBase : nullptr; }
+
+    // What resolve makes absolute of reference: without the blanks around it, its fragment, and its query
+    // when its path ends in ".swf".
+    static std::string_view movieReference(std::string_view reference);
 
 private:
     struct Deleter {

@@ -113,10 +113,10 @@ inline size_t nameStart(std::string_view text, size_t end, size_t readable = 0) 
 }  // namespace scriptbytes
 
 // text holds something besides blanks and ends with its last non-blank byte; the readable bytes before it
-// belong to the same script.
-inline Stretch readStretch(std::string_view text, size_t readable = 0) {
+// belong to the same script. Written into s where the reader keeps it: a Stretch returned and copied made
+// the processor wait for its parts, stored one at a time, to be read back as one.
+inline void readStretch(std::string_view text, size_t readable, Stretch& s) {
     using namespace scriptbytes;
-    Stretch s;
     size_t begin = 0;
     while (classOf(text[begin]) == BLANK) {
         ++begin;
@@ -128,7 +128,8 @@ inline Stretch readStretch(std::string_view text, size_t readable = 0) {
         ++start;
     }
     if (start == end) {
-        return s;  // ends with an operator
+        s = Stretch();  // ends with an operator
+        return;
     }
     s.name = text.substr(start, end - start);
     s.operand = !isKeywordBeforeValue(s.name);
@@ -142,6 +143,11 @@ inline Stretch readStretch(std::string_view text, size_t readable = 0) {
         --wordStart;
     }
     s.before = text.substr(wordStart, wordEnd - wordStart);
+}
+
+inline Stretch readStretch(std::string_view text, size_t readable = 0) {
+    Stretch s;
+    readStretch(text, readable, s);
     return s;
 }
 

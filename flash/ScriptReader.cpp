@@ -233,7 +233,7 @@ void Reader::read() {
 
 const Stretch& Reader::lastStretch() {
     if (!m_stretchKnown) {
-        m_stretchRead = readStretch(m_stretch, static_cast<size_t>(m_stretch.data() - m_script.data()));
+        readStretch(m_stretch, static_cast<size_t>(m_stretch.data() - m_script.data()), m_stretchRead);
         m_stretchKnown = true;
     }
     return m_stretchRead;

@@ -13,24 +13,26 @@ void ScriptVariables::set(std::string_view name, std::string_view literal, bool 
         name = m_kept.emplace_back(name);
         literal = m_kept.emplace_back(literal);
     }
-    assign(name, {literal, position, true});
+    assign(name, literal, position, true);
 }
 
 void ScriptVariables::forget(std::string_view name, size_t position) {
     Variable* const found = find(name, hashText(name));
     if (found != nullptr && found->value.position <= position) {
-        found->value = {{}, position, false};
+        found->value.literal = {};
+        found->value.position = position;
+        found->value.known = false;
     }
 }
 
-void ScriptVariables::assign(std::string_view name, Value value) {
+void ScriptVariables::assign(std::string_view name, std::string_view literal, size_t position, bool known) {
     const auto [place, added] = m_values.findOrAdd(
         hashText(name), [name](const Variable& variable) { return variable.name == name; },
-        [&] {
-            return Variable{name, value};
-        });
-    if (!added && place->value.position <= value.position) {
-        place->value = value;
+        [name](Variable& variable) { variable.name = name; });
+    if (added || place->value.position <= position) {
+        place->value.literal = literal;
+        place->value.position = position;
+        place->value.known = known;
     }
 }
 

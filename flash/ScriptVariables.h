@@ -44,7 +44,9 @@ private:
     Variable* find(std::string_view name, uint64_t hash) {
         return m_values.find(hash, [name](const Variable& variable) { return variable.name == name; });
     }
-    void assign(std::string_view name, Value value);
+    // The value's parts one by one: a Value passed whole went through memory, stored a field at a time and
+    // read back as wider parts, and the processor waited.
+    void assign(std::string_view name, std::string_view literal, size_t position, bool known);
     void readUnread();
 
     HashedTable<Variable> m_values;

@@ -206,6 +206,10 @@ INSTANTIATE_TEST_SUITE_P(
                   R"(<iframe src="../viewer/view.html?swf=../films/race.swf"></iframe>)",
                   {u"http://example.com/films/race.swf"},
                   u"iframe src parameter \"swf\""},
+        IdiomCase{"viewer_page_elsewhere_resolves_its_plain_parameter",
+                  R"(<a href="http://other.example/viewer/view.html?swf=films/race.swf">x</a>)",
+                  {u"http://other.example/viewer/films/race.swf"},
+                  u"a href parameter \"swf\""},
         IdiomCase{"base_href",
                   R"(<head><base href="http://cdn.example.net/flash/"></head>
                   <embed src="intro.swf"><embed src="/top.swf">)",

@@ -98,7 +98,8 @@ private:
 
 // The plain references resolve by string work alone, as libcurl resolves them: every reference of up to
 // three segments (dot segments, empty ones, the characters a plain path may hold) from the base's folder,
-// the root, "./" and "../", against bases with and without a query, a port, user information or a folder.
+// the root, "./" and "../", against bases with and without a query, a port, user information or a folder;
+// and the same written into UTF-16.
 TEST(BaseAddress, ResolvesPlainReferencesAsLibcurlDoes) {
     const char* const bases[] = {"http://example.com/games/index.html",
                                  "http://example.com/",
@@ -132,6 +133,11 @@ TEST(BaseAddress, ResolvesPlainReferencesAsLibcurlDoes) {
                     ++plain;
                     ASSERT_EQ(resolved, libcurl.resolve(reference)) << reference << " against " << baseText;
                 }
+                std::u16string wide = u"as it was";
+                ASSERT_EQ(base->resolveWide(reference, wide), resolved.has_value())
+                    << reference << " against " << baseText;
+                ASSERT_EQ(wide, resolved ? std::u16string(resolved->begin(), resolved->end()) : u"as it was")
+                    << reference << " against " << baseText;
             }
         }
     }
@@ -146,6 +152,16 @@ TEST(BaseAddress, LeavesTheRestToLibcurl) {
     for (const char* reference : {"", "//cdn.example.com/a.swf", "http://a/b.swf", "c:d.swf", "a.swf?x=1",
                                   "a%20b.swf", "a b.swf", "a\\b.swf", "\xC3\xA9.swf", "a#b", "a\"b.swf"}) {
         EXPECT_EQ(base->resolve(reference), std::nullopt) << reference;
+        std::u16string wide;
+        EXPECT_FALSE(base->resolveWide(reference, wide)) << reference;
+    }
+    // A base with raw bytes beyond ASCII is not written straight into UTF-16.
+    for (const char* raw : {"http://\xC3\xA9.example/games/", "http://example.com/\xC3\xA9/index.html"}) {
+        const std::optional<BaseAddress> rawBase = BaseAddress::of(raw);
+        ASSERT_TRUE(rawBase.has_value()) << raw;
+        std::u16string wide;
+        EXPECT_TRUE(rawBase->resolve("a.swf").has_value()) << raw;
+        EXPECT_FALSE(rawBase->resolveWide("a.swf", wide)) << raw;
     }
     EXPECT_EQ(BaseAddress::of("http://example.com/a%20b/index.html"), std::nullopt);
     // libcurl drops an empty segment at the start of the path when it resolves against it.
@@ -164,6 +180,22 @@ TEST(MovieUrl, ABaseHrefMovesEveryRelativeReference) {
     EXPECT_EQ(resolver.resolve("a.swf"), "http://example.com/flash/a.swf");
     EXPECT_EQ(resolver.resolveAgainst("http://other.example/view/v.html", "../m/b.swf"),
               "http://other.example/m/b.swf");
+}
+
+// What a movie's address is made of: the query goes only after a ".swf" path, the fragment always.
+TEST(MovieUrl, MovieReferenceCutsAsResolveDoes) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {" a.swf?x=1#f \n", "a.swf"}, {"view.html?m=a.swf#t", "view.html?m=a.swf"},
+        {"A.SWF?x", "A.SWF"},         {"#f", ""},
+        {"dir/?a.swf", "dir/?a.swf"}, {"dir/.swf?x", "dir/.swf?x"},
+        {"a.swf#b?c", "a.swf"},       {"p/a.swf", "p/a.swf"}};
+    const MovieUrlResolver resolver("http://example.com/games/index.html");
+    for (const auto& [reference, kept] : cases) {
+        EXPECT_EQ(MovieUrlResolver::movieReference(reference), kept) << reference;
+        EXPECT_EQ(resolver.resolve(reference),
+                  kept.empty() ? std::nullopt : resolver.resolve(std::string(kept) + "#other"))
+            << reference;
+    }
 }
 
 TEST(MovieUrl, SwfEndingsInAnyCase) {

@@ -71,6 +71,13 @@ TEST_P(ReadStretch, TakesTheNameAtItsEnd) {
     EXPECT_EQ(read.before, c.before);
     EXPECT_EQ(read.operand, c.operand);
     EXPECT_EQ(read.single, c.single);
+    // The same written over what an earlier stretch left, as the reader keeps one.
+    Stretch kept{.operand = true, .single = true, .name = "left", .before = "over"};
+    readStretch(c.text, 0, kept);
+    EXPECT_EQ(kept.name, c.name);
+    EXPECT_EQ(kept.before, c.before);
+    EXPECT_EQ(kept.operand, c.operand);
+    EXPECT_EQ(kept.single, c.single);
 }
 
 INSTANTIATE_TEST_SUITE_P(
