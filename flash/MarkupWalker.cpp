@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -190,17 +191,16 @@ TagEnd findTagEnd(std::string_view text, size_t i) {
         }
         if (i < size && (text[i] == '"' || text[i] == '\'')) {
             const char quote = text[i++];
-            const auto plain = [&](size_t k) {
-                return static_cast<unsigned>(text[k] != quote) & static_cast<unsigned>(text[k] != '.');
-            };
-            while (i + 4 <= size && plain(i) & plain(i + 1) & plain(i + 2) & plain(i + 3)) {
-                i += 4;
-            }
-            for (; i < size && text[i] != quote; ++i) {
-                swf = swf || (text[i] == '.' && swfAt(text, i));
-            }
-            if (i >= size) {
-                return {size, swf};
+            // Values are longer than the bytes between them: sixteen bytes a step, to the quote or a dot.
+            for (;; ++i) {
+                i = quote == '"' ? findAnyOf<'"', '.'>(text, i) : findAnyOf<'\'', '.'>(text, i);
+                if (i >= size) {
+                    return {size, swf};
+                }
+                if (text[i] == quote) {
+                    break;
+                }
+                swf = swf || swfAt(text, i);
             }
             ++i;
         }
@@ -322,7 +322,9 @@ size_t skipDeclaration(std::string_view text, size_t open) {
 }  // namespace
 
 void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
-    std::array<TagAttribute, MAX_TAG_ATTRIBUTES> attributes;
+    // Made on the first tag worth reading: most texts walked (the markup a script writes) have none, and the
+    // array is cleared when it is made.
+    std::optional<std::array<TagAttribute, MAX_TAG_ATTRIBUTES>> attributes;
     const size_t size = text.size();
     size_t position = 0;
     while (position < size) {
@@ -354,8 +356,11 @@ void walkMarkup(std::string_view text, MarkupVisitor& visitor) {
         const size_t close = tagEnd.close;
         if (alwaysRead(name) || tagEnd.swf) {
             size_t count = 0;
-            readAttributes(text, nameEnd, attributes, count);
-            visitor.onTag(name, std::span<const TagAttribute>(attributes.data(), count));
+            if (!attributes) {
+                attributes.emplace();
+            }
+            readAttributes(text, nameEnd, *attributes, count);
+            visitor.onTag(name, std::span<const TagAttribute>(attributes->data(), count));
         }
         position = close + 1;
         const std::string_view raw = rawTextElement(name);

@@ -94,7 +94,7 @@ class TagEnds : public ::testing::TestWithParam<TagEndCase> {};
 TEST_P(TagEnds, AreFoundWhereverTheirBytesFall) {
     const TagEndCase& c = GetParam();
     for (size_t before = 0; before < 6; ++before) {
-        for (size_t length = 0; length < 10; ++length) {
+        for (size_t length = 0; length < 40; ++length) {
             const std::string value(length, 'v');
             std::string tag = c.tag;
             std::string expected = c.reportedFill;
