@@ -260,24 +260,25 @@ ScriptEnd findScriptEnd(std::string_view text, size_t from) {
             _mm_and_si128(equal(small(bytes), 'w'), _mm_or_si128(equal(before, 's'), equal(before, 'k'))),
             _mm_and_si128(equal(bytes, '_'), equal(small(next), 'f')));
     };
-    // Thirty-two bytes a step.
+    // Thirty-two bytes a step; the bytes after them are loaded only where a "<", a "w" or a "_" is.
     for (; i + 33 <= size; i += 32) {
         const __m128i low = load(i);
         const __m128i high = load(i + 16);
-        const __m128i lowNext = load(i + 1);
-        const __m128i highNext = load(i + 17);
         size_t end = NPOS;
-        for (uint32_t ends = bits(_mm_and_si128(equal(low, '<'), equal(lowNext, '/')),
-                                  _mm_and_si128(equal(high, '<'), equal(highNext, '/')));
-             ends != 0; ends &= ends - 1) {
-            const size_t open = i + static_cast<size_t>(__builtin_ctz(ends));
-            if (endTagAt(text, open, SCRIPT)) {
-                end = open;
-                break;
+        if (bits(equal(low, '<'), equal(high, '<')) != 0) {
+            for (uint32_t ends = bits(_mm_and_si128(equal(low, '<'), equal(load(i + 1), '/')),
+                                      _mm_and_si128(equal(high, '<'), equal(load(i + 17), '/')));
+                 ends != 0; ends &= ends - 1) {
+                const size_t open = i + static_cast<size_t>(__builtin_ctz(ends));
+                if (endTagAt(text, open, SCRIPT)) {
+                    end = open;
+                    break;
+                }
             }
         }
-        if (!words) {
-            uint32_t hits = bits(wordsAt(low, lowNext, i), wordsAt(high, highNext, i + 16));
+        if (!words && bits(_mm_or_si128(equal(small(low), 'w'), equal(low, '_')),
+                           _mm_or_si128(equal(small(high), 'w'), equal(high, '_'))) != 0) {
+            uint32_t hits = bits(wordsAt(low, load(i + 1), i), wordsAt(high, load(i + 17), i + 16));
             if (end != NPOS) {
                 hits &= (uint32_t{1} << (end - i)) - 1;  // the script's own bytes only
             }
