@@ -115,47 +115,19 @@ public:
     void read();
 
     // The lexer's calls, at the offset of each token.
-    void onStretch(size_t at, std::string_view stretch, char stop) {
-        m_at = at;
-        onStretch(stretch, stop);
-    }
-    void onLiteral(size_t at, std::string_view literal, char quote) {
-        m_at = at;
-        onLiteral(literal, quote);
-    }
-    void onPlus(size_t at) {
-        m_at = at;
-        onPlus();
-    }
-    void onAssign(size_t at, bool adding) {
-        m_at = at;
-        onAssign(adding);
-    }
-    void onOpen(size_t at, char bracket) {
-        m_at = at;
-        onOpen(bracket);
-    }
-    void onClose(size_t at, char bracket) {
-        m_at = at;
-        onClose(bracket);
-    }
-    void onComma(size_t at) {
-        m_at = at;
-        onComma();
-    }
-    void onColon(size_t at) {
-        m_at = at;
-        onColon();
-    }
+    void onStretch(size_t at, std::string_view stretch, char stop);
+    void onLiteral(size_t at, std::string_view literal, char quote);
+    void onPlus(size_t at);
+    void onAssign(size_t at, bool adding);
+    void onOpen(size_t at, char bracket);
+    void onClose(size_t at, char bracket);
+    void onComma(size_t at);
+    void onColon(size_t at);
     void onRegex(size_t at) {
-        m_at = at;
-        onOther();
+        onOther(at);
         m_previous = Token::Close;  // a value, as after ")"
     }
-    void onOther(size_t at) {
-        m_at = at;
-        onOther();
-    }
+    void onOther(size_t at);
     void onEnd(size_t at) {
         m_at = at;
         endChain();
@@ -170,15 +142,6 @@ private:
     size_t positionOf(size_t offset) const { return m_pageText ? m_position + offset : m_position; }
     const Stretch& lastStretch();
 
-    void onStretch(std::string_view stretch, char stop);
-    void onLiteral(std::string_view literal, char quote);
-    void onPlus();
-    void onAssign(bool adding);
-    void onOpen(char bracket);
-    void onClose(char bracket);
-    void onComma();
-    void onColon();
-    void onOther();
     // After "x =", anything but a string literal leaves x holding no string the page gives.
     void leaveAssignment() {
         if (m_previous == Token::Assign && !m_target.empty()) {
@@ -240,7 +203,8 @@ const Stretch& Reader::lastStretch() {
 }
 
 // stop tells what comes after the stretch: an identifier before "(" or "[" is called or indexed, not a value.
-void Reader::onStretch(std::string_view stretch, char stop) {
+void Reader::onStretch(size_t at, std::string_view stretch, char stop) {
+    m_at = at;
     m_stretch = stretch;
     m_stretchKnown = false;
     leaveAssignment();
@@ -258,7 +222,8 @@ void Reader::onStretch(std::string_view stretch, char stop) {
     m_previous = isIdentifierByte(stretch.back()) ? Token::Operand : Token::Other;
 }
 
-void Reader::onLiteral(std::string_view literal, char quote) {
+void Reader::onLiteral(size_t at, std::string_view literal, char quote) {
+    m_at = at;
     if (m_chain && !m_expectOperand) {
         endChain();
     }
@@ -271,7 +236,8 @@ void Reader::onLiteral(std::string_view literal, char quote) {
     m_lastLiteral = literal;
 }
 
-void Reader::onPlus() {
+void Reader::onPlus(size_t at) {
+    m_at = at;
     leaveAssignment();
     if (m_chain) {
         if (m_expectOperand) {
@@ -290,14 +256,16 @@ void Reader::onPlus() {
     m_previous = Token::Plus;
 }
 
-void Reader::onAssign(bool adding) {
+void Reader::onAssign(size_t at, bool adding) {
+    m_at = at;
     leaveAssignment();
     endChain();
     m_target = m_previous == Token::Operand ? lastStretch().name : std::string_view{};
     m_previous = adding ? Token::AddAssign : Token::Assign;
 }
 
-void Reader::onOpen(char bracket) {
+void Reader::onOpen(size_t at, char bracket) {
+    m_at = at;
     leaveAssignment();
     endChain();
     const Token previous = m_previous;
@@ -322,7 +290,8 @@ void Reader::onOpen(char bracket) {
     }
 }
 
-void Reader::onClose(char bracket) {
+void Reader::onClose(size_t at, char bracket) {
+    m_at = at;
     leaveAssignment();
     endChain();
     if (m_lostFrames > 0) {
@@ -339,7 +308,8 @@ void Reader::onClose(char bracket) {
     m_previous = Token::Close;
 }
 
-void Reader::onComma() {
+void Reader::onComma(size_t at) {
+    m_at = at;
     leaveAssignment();
     endChain();
     if (ScriptFrame* frame = top()) {
@@ -348,7 +318,8 @@ void Reader::onComma() {
     m_previous = Token::Comma;
 }
 
-void Reader::onColon() {
+void Reader::onColon(size_t at) {
+    m_at = at;
     leaveAssignment();
     endChain();
     m_key = m_previous == Token::Literal                           ? m_lastLiteral
@@ -357,7 +328,8 @@ void Reader::onColon() {
     m_previous = Token::Colon;
 }
 
-void Reader::onOther() {
+void Reader::onOther(size_t at) {
+    m_at = at;
     leaveAssignment();
     endChain();
     m_previous = Token::Other;
